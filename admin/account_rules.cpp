@@ -1,6 +1,6 @@
 #include "account_rules.h"
 
-#include "app/login_controller.h"
+#include "data/account_defaults.h"
 
 namespace admin {
 
@@ -68,7 +68,7 @@ void installAccountRules(data::TDataModule1 &dm, std::function<QString()> select
     };
     dm.ygzh.afterInsert = [selectedGroup = std::move(selectedGroup)](ClientDataSet &d) {
         d.setValue(QStringLiteral("用户名称"), QStringLiteral("新用户"));
-        d.setValue(QStringLiteral("密码"), app::NewAccountSetPassword);
+        d.setValue(QStringLiteral("密码"), data::NewAccountSetPassword);
         d.setValue(QStringLiteral("查询宽度"), 150);
         d.setValue(QStringLiteral("查询输入"), false);
         d.setValue(QStringLiteral("下载速度"), 1000);

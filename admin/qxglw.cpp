@@ -1,7 +1,7 @@
 #include "qxglw.h"
 
 #include "account_rules.h"
-#include "app/prompt_service.h"
+#include "core/prompt_service.h"
 #include "browse/grid_cursor.h"
 #include "data/dataset_model.h"
 #include "data/db_controls.h"
@@ -151,7 +151,7 @@ Tqxglw::Tqxglw(data::TDataModule1 &dm, QWidget *parent) : QDialog(parent), right
     for (QPushButton *b : {refreshButton, saveButton, returnButton, saveTableRightsButton})
         b->setAutoDefault(false);
     setFixedSize(704, 616);
-    app::centreOnScreen(this);
+    core::centreOnScreen(this);
 
     connect(refreshButton, &QPushButton::clicked, &rights, &GroupRights::refreshData);
     connect(saveButton, &QPushButton::clicked, &rights, &GroupRights::save);

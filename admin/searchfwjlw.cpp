@@ -1,7 +1,7 @@
 #include "searchfwjlw.h"
 
 #include "account_rules.h"
-#include "app/prompt_service.h"
+#include "core/prompt_service.h"
 #include "browse/grid_cursor.h"
 #include "data/dataset_model.h"
 #include "data/db_controls.h"
@@ -165,7 +165,7 @@ Tsearchfwjlw::Tsearchfwjlw(data::TDataModule1 &dm, QWidget *parent) : QDialog(pa
     root->addWidget(status);
 
     setFixedSize(862, 606);
-    app::centreOnScreen(this);
+    core::centreOnScreen(this);
 
     connect(userTree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
         if (!item->parent())

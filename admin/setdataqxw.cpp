@@ -1,7 +1,7 @@
 #include "setdataqxw.h"
 
 #include "account_rules.h"
-#include "app/prompt_service.h"
+#include "core/prompt_service.h"
 #include "browse/table_browser.h"
 
 #include <QGridLayout>
@@ -45,7 +45,7 @@ Tsetdataqxw::Tsetdataqxw(data::TDataModule1 &dm, const QStringList &queryText, Q
     for (QPushButton *b : {changeAllButton, changeCurrentButton, returnButton})
         b->setAutoDefault(false);
     setFixedSize(524, 229);
-    app::centreOnScreen(this);
+    core::centreOnScreen(this);
 
     connect(viewRights, &QLineEdit::textEdited, this, [this](const QString &text) { rights.text = text; });
     connect(groupList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {

@@ -1,6 +1,6 @@
 #include "app/about_box.h"
 
-#include "app/prompt_service.h"
+#include "core/prompt_service.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -2,7 +2,7 @@
 // The embedded server behind the `local` server entry: a velbor-server child process on a free
 // loopback port with its data in the program folder's data/server/.
 
-#include "app/program_folder.h"
+#include "core/program_folder.h"
 
 #include <QProcess>
 #include <QString>

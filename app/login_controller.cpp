@@ -1,7 +1,7 @@
 #include "app/login_controller.h"
 
-#include "app/list_file.h"
-#include "app/prompt_service.h"
+#include "core/list_file.h"
+#include "core/prompt_service.h"
 #include "app/about_box.h"
 #include "data/data_module.h"
 #include "data/sql_text.h"

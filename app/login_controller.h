@@ -3,9 +3,10 @@
 // "登录" with the credential check, "退出", and the tool bar's reconnect.
 
 #include "app/local_server.h"
-#include "app/main_state.h"
-#include "app/program_folder.h"
+#include "core/main_state.h"
+#include "core/program_folder.h"
 #include "app/server_entries.h"
+#include "data/account_defaults.h"
 
 #include <QStringList>
 #include <memory>
@@ -16,16 +17,12 @@ class TDataModule1;
 
 namespace app {
 
-// The account every new account set is created with; the dialog presets and shows it.
-inline const QString NewAccountSetUser = QStringLiteral("admin");
-inline const QString NewAccountSetPassword = QStringLiteral("1");
-
 // The dialog's boxes.
 struct LoginForm {
     int server = 0;         // index of the chosen server entry
     QString accountSet;
     QString user;
-    QString password = NewAccountSetPassword;
+    QString password = data::NewAccountSetPassword;
     QStringList accountSets; // last used first
     QStringList users;       // last used first
 };

@@ -1,6 +1,6 @@
 #include "app/login_dialog.h"
 
-#include "app/prompt_service.h"
+#include "core/prompt_service.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -62,7 +62,7 @@ Tkhdlw::Tkhdlw(LoginController &controller, QWidget *parent)
     layout->addLayout(fields);
     layout->addLayout(buttons);
     layout->addWidget(hint(QStringLiteral("提示：数据库自己起名")));
-    layout->addWidget(hint(QStringLiteral("新数据库默认用户名：%1  密码：%2").arg(NewAccountSetUser, NewAccountSetPassword)));
+    layout->addWidget(hint(QStringLiteral("新数据库默认用户名：%1  密码：%2").arg(data::NewAccountSetUser, data::NewAccountSetPassword)));
     setFixedSize(402, 277);
 
     m_controller.load();

@@ -4,8 +4,8 @@
 #include "app/login_dialog.h"
 #include "app/main_controller.h"
 #include "app/main_window.h"
-#include "app/prompt_service.h"
-#include "app/stock_files.h"
+#include "core/prompt_service.h"
+#include "core/stock_files.h"
 #include "data/data_module.h"
 #include "print/fonts.h"
 
@@ -25,9 +25,9 @@ public:
             return QApplication::notify(receiver, event);
         } catch (const data::Abort &) {
         } catch (const wire::ServerError &e) {
-            app::prompts().notice(e.message());
+            core::prompts().notice(e.message());
         } catch (const std::exception &e) {
-            app::prompts().notice(QString::fromUtf8(e.what()));
+            core::prompts().notice(QString::fromUtf8(e.what()));
         }
         return false;
     }
@@ -46,10 +46,10 @@ int main(int argc, char *argv[])
     // Forms are set in 宋体; here it is a Song-style CJK face.
     print::installSongSubstitution();
 
-    app::ProgramFolder folder = app::ProgramFolder::fromArguments(QApplication::arguments());
+    core::ProgramFolder folder = core::ProgramFolder::fromArguments(QApplication::arguments());
     folder.ensure();
-    app::installStockFiles(folder);
-    app::MainState state;
+    core::installStockFiles(folder);
+    core::MainState state;
     state.programFolder = folder.root();
     data::WorkingCopyLists lists;
     data::TDataModule1 dm(state, lists);

@@ -1,7 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/about_box.h"
-#include "app/prompt_service.h"
+#include "core/prompt_service.h"
 #include "data/data_module.h"
 #include "data/dataset_model.h"
 #include "data/db_controls.h"

@@ -2,7 +2,7 @@
 // Tmain: the frame of the main window — menu, tool bar, left panel, directory panel with its five
 // tabs and the status bar. Commands are enabled one by one as their behaviour is connected.
 
-#include "app/main_state.h"
+#include "core/main_state.h"
 #include "app/status_panels.h"
 
 #include <QHash>

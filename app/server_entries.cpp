@@ -1,6 +1,6 @@
 #include "app/server_entries.h"
 
-#include "app/list_file.h"
+#include "core/list_file.h"
 
 #include <QFileInfo>
 

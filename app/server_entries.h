@@ -2,7 +2,7 @@
 // The four server entries of the login dialog, configured in `servers.cfg` of the program folder:
 // one `host[:port]` line per entry; `local` stands for the client's own embedded server.
 
-#include "app/program_folder.h"
+#include "core/program_folder.h"
 
 #include <QList>
 #include <QString>

@@ -2,8 +2,8 @@
 // whole process timed, with its peak memory. `bench_print DIR` keeps the program folder in DIR
 // (a sample waybill is DIR/sample.pdf).
 
-#include "app/list_file.h"
-#include "app/program_folder.h"
+#include "core/list_file.h"
+#include "core/program_folder.h"
 #include "waybill/layout_record.h"
 
 #include <QCoreApplication>
@@ -21,7 +21,7 @@ using namespace waybill;
 
 namespace {
 
-void writeLayout(const app::ProgramFolder &folder)
+void writeLayout(const core::ProgramFolder &folder)
 {
     LayoutRecord r;
     r.setLength(Tenths(2300));
@@ -54,8 +54,8 @@ void writeLayout(const app::ProgramFolder &folder)
     r.setNoteFont(1, font);
     QString error;
     r.writeFile(folder.layouts() + QStringLiteral("快递标签.cs"), &error);
-    app::writeListFile(folder.layouts() + QStringLiteral("快递标签-1.留言"), {QStringLiteral("易碎物品 小心轻放")});
-    app::writeListFile(folder.settings() + QStringLiteral("xinfeng_TreeView.List"), {QStringLiteral("快递标签")});
+    core::writeListFile(folder.layouts() + QStringLiteral("快递标签-1.留言"), {QStringLiteral("易碎物品 小心轻放")});
+    core::writeListFile(folder.settings() + QStringLiteral("xinfeng_TreeView.List"), {QStringLiteral("快递标签")});
 }
 
 void writeRecords(const QString &path, int count)
@@ -81,7 +81,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QTemporaryDir scratch;
     const QString homeDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : scratch.path();
-    const app::ProgramFolder folder(homeDir);
+    const core::ProgramFolder folder(homeDir);
     folder.ensure();
     writeLayout(folder);
     QFile sender(folder.path("sender.json"));

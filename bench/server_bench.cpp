@@ -200,7 +200,7 @@ int main(int argc, char *argv[])
     khzl.setConnection(client.get());
 
     // The whole single-field search as the main window runs it: working copy, count, first page.
-    app::MainState state;
+    core::MainState state;
     state.loginUser = QStringLiteral("admin");
     data::WorkingCopyLists lists;
     data::TDataModule1 dm(state, lists);
@@ -215,7 +215,7 @@ int main(int argc, char *argv[])
     browse::TableBrowser browser(dm, state, lists);
     browse::WorkingCopy copy(dm, state, lists, browser);
     QTemporaryDir home;
-    search::SingleFieldSearch searcher(dm, state, browser, copy, app::ProgramFolder(home.path()));
+    search::SingleFieldSearch searcher(dm, state, browser, copy, core::ProgramFolder(home.path()));
     dm.currentTable = QStringLiteral("名录");
     const QString firstCopyPage = pageStatement(QStringLiteral("#admin"), 1);
 

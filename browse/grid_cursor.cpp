@@ -1,6 +1,6 @@
 #include "grid_cursor.h"
 
-#include "app/prompt_service.h"
+#include "core/prompt_service.h"
 
 #include <QKeyEvent>
 #include <QTableView>
@@ -22,7 +22,7 @@ GridCursor::GridCursor(QTableView *view, data::DataSetModel *model) : QObject(vi
                     d->setRecNo(current.row() + 1);
                 } catch (const data::Abort &) {
                 } catch (const wire::ServerError &e) {
-                    app::prompts().notice(e.message());
+                    core::prompts().notice(e.message());
                 }
             });
 }
@@ -57,7 +57,7 @@ bool GridCursor::eventFilter(QObject *watched, QEvent *event)
         key == Qt::Key_Down ? d->next() : d->prior();
     } catch (const data::Abort &) {
     } catch (const wire::ServerError &e) {
-        app::prompts().notice(e.message());
+        core::prompts().notice(e.message());
     }
     return true;
 }

@@ -1,6 +1,6 @@
 #include "grid_layout.h"
 
-#include "app/list_file.h"
+#include "core/list_file.h"
 #include "data/dataset_model.h"
 
 #include <QHeaderView>
@@ -47,12 +47,12 @@ bool writeGridLayout(const QString &path, const GridLayout &layout)
         lines << QStringList{c.field, c.title, QString::number(c.width), alignmentCode(c.alignment),
                              c.visible ? QStringLiteral("1") : QStringLiteral("0")}
                      .join(u'\t');
-    return app::writeListFile(path, lines);
+    return core::writeListFile(path, lines);
 }
 
 std::optional<GridLayout> readGridLayout(const QString &path)
 {
-    const QStringList lines = app::readListFile(path);
+    const QStringList lines = core::readListFile(path);
     if (lines.isEmpty() || lines.first() != header)
         return std::nullopt;
     GridLayout layout;

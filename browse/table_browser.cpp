@@ -4,7 +4,7 @@
 
 namespace browse {
 
-TableBrowser::TableBrowser(data::TDataModule1 &dm, app::MainState &state, data::WorkingCopyLists &lists,
+TableBrowser::TableBrowser(data::TDataModule1 &dm, core::MainState &state, data::WorkingCopyLists &lists,
                            QObject *parent)
     : QObject(parent), dm_(dm), state_(state), lists_(lists)
 {

@@ -2,7 +2,7 @@
 // Opening, counting and paging the current table or the user's working copy in the directory
 // dataset `khzl`, with the page-turning rule of its after-scroll event.
 
-#include "app/main_state.h"
+#include "core/main_state.h"
 #include "data/data_module.h"
 
 #include <QObject>
@@ -12,7 +12,7 @@ namespace browse {
 class TableBrowser : public QObject {
     Q_OBJECT
 public:
-    TableBrowser(data::TDataModule1 &dm, app::MainState &state, data::WorkingCopyLists &lists,
+    TableBrowser(data::TDataModule1 &dm, core::MainState &state, data::WorkingCopyLists &lists,
                  QObject *parent = nullptr);
 
     const QStringList &tables() const { return tables_; }
@@ -59,7 +59,7 @@ private:
     void showPosition();
 
     data::TDataModule1 &dm_;
-    app::MainState &state_;
+    core::MainState &state_;
     data::WorkingCopyLists &lists_;
     QStringList tables_;
     int page_ = 1;

@@ -5,7 +5,7 @@
 
 namespace browse {
 
-WorkingCopy::WorkingCopy(data::TDataModule1 &dm, app::MainState &state, data::WorkingCopyLists &lists,
+WorkingCopy::WorkingCopy(data::TDataModule1 &dm, core::MainState &state, data::WorkingCopyLists &lists,
                          TableBrowser &browser, QObject *parent)
     : QObject(parent), dm_(dm), state_(state), lists_(lists), browser_(browser)
 {

@@ -11,7 +11,7 @@ namespace browse {
 class WorkingCopy : public QObject {
     Q_OBJECT
 public:
-    WorkingCopy(data::TDataModule1 &dm, app::MainState &state, data::WorkingCopyLists &lists, TableBrowser &browser,
+    WorkingCopy(data::TDataModule1 &dm, core::MainState &state, data::WorkingCopyLists &lists, TableBrowser &browser,
                 QObject *parent = nullptr);
 
     QString name() const { return QStringLiteral("#") + state_.loginUser; }
@@ -45,7 +45,7 @@ private:
     qint64 scalar(const QString &sql);
 
     data::TDataModule1 &dm_;
-    app::MainState &state_;
+    core::MainState &state_;
     data::WorkingCopyLists &lists_;
     TableBrowser &browser_;
 };

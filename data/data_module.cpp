@@ -1,6 +1,6 @@
 #include "data_module.h"
 
-#include "app/prompt_service.h"
+#include "core/prompt_service.h"
 
 namespace data {
 
@@ -13,7 +13,7 @@ bool idWithinBoundary(const QVariant &id, qint64 boundary)
 }
 } // namespace
 
-TDataModule1::TDataModule1(app::MainState &mainState, WorkingCopyLists &lists, QObject *parent)
+TDataModule1::TDataModule1(core::MainState &mainState, WorkingCopyLists &lists, QObject *parent)
     : QObject(parent), khzl("khzl", "khzl_dp", 500), me("me", "me_dp", All), s1("s1", "s1_dp", All),
       s2("s2", "s2_dp", All), s3("s3", "s3_dp", All), s4("s4", "s4_dp", All), zh("zh", "zh_dp", All),
       zidian("zidian", "zidian_dp", All), ygzh("ygzh", "ygqx_dp", All), ygzm("ygzm", "zqx_dp", All),
@@ -65,12 +65,12 @@ void TDataModule1::Get_Date_Time()
     }
 }
 
-void TDataModule1::ShowMessage_jd(const QString &text) { app::prompts().notice(text); }
+void TDataModule1::ShowMessage_jd(const QString &text) { core::prompts().notice(text); }
 
 bool TDataModule1::confirm(const QString &question)
 {
     confirmationAnswer = 0;
-    confirmationAnswer = app::prompts().confirm(question) ? 1 : 0;
+    confirmationAnswer = core::prompts().confirm(question) ? 1 : 0;
     return confirmationAnswer == 1;
 }
 

@@ -2,7 +2,7 @@
 // TDataModule1: the connection to velbor-server (`sk`), every shared dataset under its own name,
 // their events (rights checks, stamps, confirmations) and the access record.
 
-#include "app/main_state.h"
+#include "core/main_state.h"
 #include "client_dataset.h"
 #include "working_copy_lists.h"
 
@@ -15,7 +15,7 @@ namespace data {
 class TDataModule1 : public QObject {
     Q_OBJECT
 public:
-    TDataModule1(app::MainState &mainState, WorkingCopyLists &lists, QObject *parent = nullptr);
+    TDataModule1(core::MainState &mainState, WorkingCopyLists &lists, QObject *parent = nullptr);
     ~TDataModule1() override;
 
     // The socket connection: host and port are set before connecting.
@@ -62,7 +62,7 @@ private:
     void attachEvents();
     void showPosition(ClientDataSet &dataSet);
 
-    app::MainState &main_;
+    core::MainState &main_;
     WorkingCopyLists &lists_;
 };
 

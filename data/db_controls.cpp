@@ -1,6 +1,6 @@
 #include "db_controls.h"
 
-#include "app/prompt_service.h"
+#include "core/prompt_service.h"
 #include "dataset_model.h"
 
 #include <QHBoxLayout>
@@ -41,7 +41,7 @@ void FieldLink::write(const QVariant &value)
         dataSet_->setValue(field_, value);
     } catch (const Abort &) {
     } catch (const ServerError &e) {
-        app::prompts().notice(e.message());
+        core::prompts().notice(e.message());
     }
     writing_ = false;
 }
@@ -153,7 +153,7 @@ void DBNavigator::click(Button which)
             }
         } catch (const Abort &) {
         } catch (const ServerError &e) {
-            app::prompts().notice(e.message());
+            core::prompts().notice(e.message());
         }
     }
     updateButtons();

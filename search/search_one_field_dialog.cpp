@@ -1,7 +1,7 @@
 #include "search_one_field_dialog.h"
 
-#include "app/list_file.h"
-#include "app/prompt_service.h"
+#include "core/list_file.h"
+#include "core/prompt_service.h"
 #include "single_field_search.h"
 
 #include <QComboBox>
@@ -30,11 +30,11 @@ Tsearch_one_Fieldw::Tsearch_one_Fieldw(SingleFieldSearch &search, const QStringL
     layout->addWidget(Edit1, 1, 1);
     layout->addWidget(Button1, 1, 2);
     setFixedSize(320, 91);
-    app::centreOnScreen(this);
+    core::centreOnScreen(this);
 
     if (search.viewNumber() == 1) {
         ComboBox1->addItems(mainRowFields);
-        if (const auto remembered = app::readFirstLine(search.directoryDefaultFieldFile()))
+        if (const auto remembered = core::readFirstLine(search.directoryDefaultFieldFile()))
             ComboBox1->setEditText(*remembered);
     }
     connect(Button2, &QPushButton::clicked, this, &Tsearch_one_Fieldw::Button2Click);
@@ -52,7 +52,7 @@ void Tsearch_one_Fieldw::Button2Click()
 
 void Tsearch_one_Fieldw::Button1Click()
 {
-    app::writeSingleValue(search_.directoryDefaultFieldFile(), ComboBox1->currentText());
+    core::writeSingleValue(search_.directoryDefaultFieldFile(), ComboBox1->currentText());
     accept();
 }
 

@@ -1,6 +1,6 @@
 #include "single_field_search.h"
 
-#include "app/list_file.h"
+#include "core/list_file.h"
 #include "data/sql_text.h"
 
 namespace search {
@@ -30,8 +30,8 @@ QString conditionLine(int op, const QString &field, const QString &value)
     }
 }
 
-SingleFieldSearch::SingleFieldSearch(data::TDataModule1 &dm, app::MainState &state, browse::TableBrowser &browser,
-                                     browse::WorkingCopy &workingCopy, app::ProgramFolder folder, QObject *parent)
+SingleFieldSearch::SingleFieldSearch(data::TDataModule1 &dm, core::MainState &state, browse::TableBrowser &browser,
+                                     browse::WorkingCopy &workingCopy, core::ProgramFolder folder, QObject *parent)
     : QObject(parent), dm_(dm), state_(state), browser_(browser), workingCopy_(workingCopy), folder_(std::move(folder))
 {
 }
@@ -50,7 +50,7 @@ QString SingleFieldSearch::senderDefaultFieldFile() const
 
 QString SingleFieldSearch::rememberedField(const QString &file, const QStringList &fields) const
 {
-    const std::optional<QString> field = app::readFirstLine(file);
+    const std::optional<QString> field = core::readFirstLine(file);
     return field && fields.contains(*field) ? *field : QString();
 }
 
@@ -126,7 +126,7 @@ void SingleFieldSearch::Search_One_Field(const QString &field, const QString &va
         } catch (const wire::ServerError &e) {
             dm_.ShowMessage_jd(e.message());
         }
-        app::writeSingleValue(directoryDefaultFieldFile(), field);
+        core::writeSingleValue(directoryDefaultFieldFile(), field);
     } else if (activeTab == Sender) {
         try {
             dm_.me.close();
@@ -135,7 +135,7 @@ void SingleFieldSearch::Search_One_Field(const QString &field, const QString &va
                                                     data::sqlValue(value) + QStringLiteral("%'")}
                                       .text());
             dm_.me.open();
-            app::writeSingleValue(senderDefaultFieldFile(), field);
+            core::writeSingleValue(senderDefaultFieldFile(), field);
         } catch (const wire::ServerError &e) {
             dm_.ShowMessage_jd(e.message());
         }

@@ -2,7 +2,7 @@
 // The single-field search: ten operators, one condition line, the result copied into the user's
 // working copy; and the in-place searches of the industry-code and postal-code tabs.
 
-#include "app/program_folder.h"
+#include "core/program_folder.h"
 #include "browse/working_copy.h"
 
 #include <QObject>
@@ -21,8 +21,8 @@ class SingleFieldSearch : public QObject {
 public:
     enum Tab { Directory = 0, Designer = 1, Sender = 2, Industry = 3, Postal = 4 };
 
-    SingleFieldSearch(data::TDataModule1 &dm, app::MainState &state, browse::TableBrowser &browser,
-                      browse::WorkingCopy &workingCopy, app::ProgramFolder folder, QObject *parent = nullptr);
+    SingleFieldSearch(data::TDataModule1 &dm, core::MainState &state, browse::TableBrowser &browser,
+                      browse::WorkingCopy &workingCopy, core::ProgramFolder folder, QObject *parent = nullptr);
 
     int operatorIndex = 0; // the main search row's operator
     int activeTab = Directory;
@@ -60,10 +60,10 @@ private:
     void saveInPlace(data::ClientDataSet &dataSet);
 
     data::TDataModule1 &dm_;
-    app::MainState &state_;
+    core::MainState &state_;
     browse::TableBrowser &browser_;
     browse::WorkingCopy &workingCopy_;
-    app::ProgramFolder folder_;
+    core::ProgramFolder folder_;
 };
 
 } // namespace search

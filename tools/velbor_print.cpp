@@ -121,7 +121,7 @@ int main(int argc, char *argv[])
         senderRecord.emplace(senderDoc->object().toVariantMap());
     }
 
-    const app::ProgramFolder folder(parser.value(home));
+    const core::ProgramFolder folder(parser.value(home));
     waybill::WaybillLayout layout(folder);
     if (!layout.openByName(parser.value(layoutName)))
         return fail(QStringLiteral("no layout named %1 in %2").arg(parser.value(layoutName), folder.root()));

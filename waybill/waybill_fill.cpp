@@ -1,6 +1,6 @@
 #include "waybill/waybill_fill.h"
 
-#include "app/list_file.h"
+#include "core/list_file.h"
 #include "data/client_dataset.h"
 
 #include <QFileInfo>
@@ -59,7 +59,7 @@ QStringList memoLines(QString text)
 
 // 连续1 to 连续3: the label is rebuilt from set/连续n.dat. 连续1 is emptied even without its file.
 std::optional<QString> fillComposite(SlotItem &item, int number, const RecordSource &khzl,
-                                     const app::ProgramFolder &folder)
+                                     const core::ProgramFolder &folder)
 {
     const QString file = folder.settings() + QStringLiteral("连续%1.dat").arg(number);
     const bool exists = QFileInfo::exists(file);
@@ -67,7 +67,7 @@ std::optional<QString> fillComposite(SlotItem &item, int number, const RecordSou
         item.text.clear();
     if (!exists)
         return std::nullopt;
-    for (const QString &entry : app::readListFile(file)) {
+    for (const QString &entry : core::readListFile(file)) {
         if (entry == kBlankEntry) {
             item.text += QLatin1Char(' ');
         } else if (khzl.has(entry)) {

@@ -1,7 +1,7 @@
 #include "waybill/waybill_layout.h"
 
-#include "app/list_file.h"
-#include "app/prompt_service.h"
+#include "core/list_file.h"
+#include "core/prompt_service.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,7 +29,7 @@ int clampIntoCanvas(int value, int extent)
 
 } // namespace
 
-WaybillLayout::WaybillLayout(app::ProgramFolder folder) : folder_(std::move(folder)), tree_(LayoutTree::builtIn())
+WaybillLayout::WaybillLayout(core::ProgramFolder folder) : folder_(std::move(folder)), tree_(LayoutTree::builtIn())
 {
     canvas_ = QSize(scale_.toCanvas(length_).value(), scale_.toCanvas(height_).value());
 }
@@ -77,7 +77,7 @@ bool WaybillLayout::OpenXinFeng_CanShu_File()
     QString error;
     std::optional<LayoutRecord> read = LayoutRecord::readFile(layoutFile(QStringLiteral(".cs")), &error);
     if (!error.isEmpty()) {
-        app::prompts().notice(error);
+        core::prompts().notice(error);
         return false;
     }
     // Without a file the record stays the previous layout's: a new layout starts as its copy.
@@ -160,14 +160,14 @@ void WaybillLayout::Load_LiuYan()
         for (int n = 1; n <= notes_.size(); ++n) {
             const QString file = folder + QStringLiteral("%1-%2").arg(name()).arg(n) + kNoteSuffix;
             if (QFileInfo::exists(file))
-                notes_[n - 1].lines = app::readListFile(file);
+                notes_[n - 1].lines = core::readListFile(file);
         }
     }
 }
 
 void WaybillLayout::loadTuBiaoFile()
 {
-    const std::optional<QString> picture = app::readFirstLine(folder_.settings() + kIconFile);
+    const std::optional<QString> picture = core::readFirstLine(folder_.settings() + kIconFile);
     if (picture && QFileInfo::exists(*picture))
         icon_.picture = *picture;
 }
@@ -203,7 +203,7 @@ bool WaybillLayout::save(const QString &offsetX, const QString &offsetY)
     const int x = offsetX.trimmed().toInt(&xIsNumber);
     const int y = offsetY.trimmed().toInt(&yIsNumber);
     if (!xIsNumber || !yIsNumber) {
-        app::prompts().notice(QStringLiteral("位置校正应该填写数字!"));
+        core::prompts().notice(QStringLiteral("位置校正应该填写数字!"));
         return false;
     }
     record_.setOffsetX(Tenths(x));
@@ -218,7 +218,7 @@ bool WaybillLayout::SaveDanJu_CanShu()
     QDir().mkpath(folder_.layouts());
     if (record_.writeFile(layoutFile(QStringLiteral(".cs")), &error))
         return true;
-    app::prompts().notice(error);
+    core::prompts().notice(error);
     return false;
 }
 
@@ -226,8 +226,8 @@ bool WaybillLayout::Save_LiuYan()
 {
     for (int n = 1; n <= notes_.size(); ++n) {
         const QString file = layoutFile(QStringLiteral("-%1").arg(n) + kNoteSuffix);
-        if (!app::writeListFile(file, notes_[n - 1].lines)) {
-            app::prompts().notice(QStringLiteral("不能写入留言文件“%1”！").arg(file));
+        if (!core::writeListFile(file, notes_[n - 1].lines)) {
+            core::prompts().notice(QStringLiteral("不能写入留言文件“%1”！").arg(file));
             return false;
         }
     }
@@ -237,9 +237,9 @@ bool WaybillLayout::Save_LiuYan()
 bool WaybillLayout::saveTree()
 {
     const QString file = folder_.settings() + kTreeFile;
-    if (app::writeListFile(file, tree_.toLines()))
+    if (core::writeListFile(file, tree_.toLines()))
         return true;
-    app::prompts().notice(QStringLiteral("不能写入单据列表文件“%1”！").arg(file));
+    core::prompts().notice(QStringLiteral("不能写入单据列表文件“%1”！").arg(file));
     return false;
 }
 
@@ -266,7 +266,7 @@ void WaybillLayout::SetJinEJianJu()
 void WaybillLayout::Load_TreeView_List()
 {
     const QString file = folder_.settings() + kTreeFile;
-    tree_ = QFileInfo::exists(file) ? LayoutTree::fromLines(app::readListFile(file)) : LayoutTree::builtIn();
+    tree_ = QFileInfo::exists(file) ? LayoutTree::fromLines(core::readListFile(file)) : LayoutTree::builtIn();
 }
 
 void WaybillLayout::TreeView3Click(int node)
@@ -280,7 +280,7 @@ void WaybillLayout::TreeView3Click(int node)
         tree_.select(previous);
         return;
     }
-    app::writeSingleValue(folder_.settings() + kDefaultFile, name());
+    core::writeSingleValue(folder_.settings() + kDefaultFile, name());
     saveTree();
 }
 
@@ -298,7 +298,7 @@ bool WaybillLayout::openByName(const QString &layout)
 
 void WaybillLayout::Open_MoRen_Xinfeng_Name()
 {
-    const std::optional<QString> layout = app::readFirstLine(folder_.settings() + kDefaultFile);
+    const std::optional<QString> layout = core::readFirstLine(folder_.settings() + kDefaultFile);
     if (!layout)
         return;
     // Every node of that name is opened in turn: with duplicates the last one stays loaded.

@@ -4,7 +4,7 @@
 // digits, note areas, amount boxes, icon), the layout tree and the layout's files. The designer
 // shows and edits these items, filling writes their texts and the print engine draws them.
 
-#include "app/program_folder.h"
+#include "core/program_folder.h"
 #include "waybill/layout_record.h"
 #include "waybill/layout_tree.h"
 #include "waybill/units.h"
@@ -65,9 +65,9 @@ public:
     static constexpr int kMaxLength = 9999;
     static constexpr int kAmountBoxes = 9;
 
-    explicit WaybillLayout(app::ProgramFolder folder);
+    explicit WaybillLayout(core::ProgramFolder folder);
 
-    const app::ProgramFolder &folder() const { return folder_; }
+    const core::ProgramFolder &folder() const { return folder_; }
     LayoutTree &tree() { return tree_; }
     const LayoutTree &tree() const { return tree_; }
     // The selected node's text: the layout saved, and the name filling tests for "汇款单".
@@ -152,7 +152,7 @@ public:
 private:
     QString layoutFile(const QString &suffix) const;
 
-    app::ProgramFolder folder_;
+    core::ProgramFolder folder_;
     LayoutTree tree_;
     LayoutRecord record_;
     DesignerScale scale_{DesignerScale::kPlain};

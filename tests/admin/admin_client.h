@@ -1,7 +1,7 @@
 #pragma once
 // A client logged in to an account set of a test server, as the main window leaves it after login.
 
-#include "app/main_state.h"
+#include "core/main_state.h"
 #include "data/data_module.h"
 #include "data/sql_text.h"
 #include "support/server_fixture.h"
@@ -9,7 +9,7 @@
 namespace testing {
 
 struct AdminClient {
-    app::MainState state;
+    core::MainState state;
     data::WorkingCopyLists lists;
     data::TDataModule1 dm{state, lists};
 

@@ -2,7 +2,7 @@
 
 #include "admin/access_record_viewer.h"
 #include "admin_client.h"
-#include "app/prompt_service.h"
+#include "core/prompt_service.h"
 
 #include <QTest>
 
@@ -39,7 +39,7 @@ private Q_SLOTS:
 
     void newestOnActivation()
     {
-        app::ScopedPrompts prompts;
+        core::ScopedPrompts prompts;
         AccessRecordViewer viewer(client_->dm);
         viewer.activate();
         QStringList users = viewer.users();
@@ -78,7 +78,7 @@ private Q_SLOTS:
         QFETCH(bool, loaded);
         QFETCH(int, count);
         QFETCH(int, first);
-        app::ScopedPrompts prompts;
+        core::ScopedPrompts prompts;
         AccessRecordViewer viewer(client_->dm);
         viewer.activate();
         const QString before = client_->dm.fwjl.commandText();

@@ -6,7 +6,7 @@
 #include "admin/searchfwjlw.h"
 #include "admin/setdataqxw.h"
 #include "admin_client.h"
-#include "app/prompt_service.h"
+#include "core/prompt_service.h"
 #include "browse/table_browser.h"
 #include "data/db_controls.h"
 
@@ -75,7 +75,7 @@ private Q_SLOTS:
 
     void groupRightsWindow()
     {
-        app::ScopedPrompts prompts;
+        core::ScopedPrompts prompts;
         AdminClient c(server_, testing::freshAccountSet());
         admin::Tqxglw w(c.dm);
         w.show();
@@ -138,7 +138,7 @@ private Q_SLOTS:
 
     void dataViewRightsDialog()
     {
-        app::ScopedPrompts prompts;
+        core::ScopedPrompts prompts;
         AdminClient c(server_, testing::freshAccountSet());
         c.run("insert into 客户基本数据 (公司名称, 权限组, 录入) values ('甲', '系统管理员', 'admin')");
         c.dm.currentTable = "客户基本数据";
@@ -166,7 +166,7 @@ private Q_SLOTS:
 
     void accessRecordViewerWindow()
     {
-        app::ScopedPrompts prompts;
+        core::ScopedPrompts prompts;
         AdminClient c(server_, testing::freshAccountSet());
         c.run("insert into 访问记录 (访问人, 访问内容, sql语句) values ('甲', '打开', 'select 1'), ('乙', '删除', 'select 2'), "
               "('甲', '查询', 'select 3')");
@@ -232,7 +232,7 @@ private Q_SLOTS:
     {
         QFETCH(int, entry);
         QFETCH(bool, administrator);
-        app::ScopedPrompts prompts;
+        core::ScopedPrompts prompts;
         const QString set = testing::freshAccountSet();
         {
             AdminClient admin(server_, set);

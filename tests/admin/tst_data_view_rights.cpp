@@ -3,7 +3,7 @@
 
 #include "admin/data_view_rights.h"
 #include "admin_client.h"
-#include "app/prompt_service.h"
+#include "core/prompt_service.h"
 
 #include <QTest>
 
@@ -35,7 +35,7 @@ private Q_SLOTS:
 
     void loadAndPick()
     {
-        app::ScopedPrompts prompts;
+        core::ScopedPrompts prompts;
         AdminClient c(server_, testing::freshAccountSet());
         makeTable(c);
         c.dm.khzl.setRecNo(2);
@@ -50,7 +50,7 @@ private Q_SLOTS:
 
     void changeCurrent()
     {
-        app::ScopedPrompts prompts;
+        core::ScopedPrompts prompts;
         AdminClient c(server_, testing::freshAccountSet());
         makeTable(c);
         c.dm.khzl.setRecNo(3);
@@ -92,7 +92,7 @@ private Q_SLOTS:
         QFETCH(QString, statement);
         QFETCH(QStringList, changed);
         QFETCH(QString, notice);
-        app::ScopedPrompts prompts;
+        core::ScopedPrompts prompts;
         AdminClient c(server_, testing::freshAccountSet());
         makeTable(c);
         c.dm.currentTable = table;

@@ -4,7 +4,7 @@
 #include "admin/account_rules.h"
 #include "admin/group_rights.h"
 #include "admin_client.h"
-#include "app/prompt_service.h"
+#include "core/prompt_service.h"
 
 #include <QTest>
 
@@ -29,7 +29,7 @@ private Q_SLOTS:
 
     void newGroupDefaults()
     {
-        app::ScopedPrompts prompts;
+        core::ScopedPrompts prompts;
         AdminClient c(server_, testing::freshAccountSet());
         GroupRights rights(c.dm);
         rights.refreshData();
@@ -50,7 +50,7 @@ private Q_SLOTS:
 
     void newAccountDefaults()
     {
-        app::ScopedPrompts prompts;
+        core::ScopedPrompts prompts;
         AdminClient c(server_, testing::freshAccountSet());
         addSales(c);
         GroupRights rights(c.dm);
@@ -67,7 +67,7 @@ private Q_SLOTS:
 
     void newAccountWithoutGroups()
     {
-        app::ScopedPrompts prompts;
+        core::ScopedPrompts prompts;
         AdminClient c(server_, testing::freshAccountSet());
         c.run("delete from 组权限");
         GroupRights rights(c.dm);
@@ -93,7 +93,7 @@ private Q_SLOTS:
         QFETCH(bool, group);
         QFETCH(QString, field);
         QFETCH(QString, notice);
-        app::ScopedPrompts prompts;
+        core::ScopedPrompts prompts;
         AdminClient c(server_, testing::freshAccountSet());
         GroupRights rights(c.dm);
         rights.refreshData();
@@ -132,7 +132,7 @@ private Q_SLOTS:
         QFETCH(QStringList, notices);
         QFETCH(QStringList, questions);
         QFETCH(int, left);
-        app::ScopedPrompts prompts;
+        core::ScopedPrompts prompts;
         (*prompts).answers = answers;
         AdminClient c(server_, testing::freshAccountSet());
         if (second)
@@ -167,7 +167,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, second);
         QFETCH(QString, stored);
-        app::ScopedPrompts prompts;
+        core::ScopedPrompts prompts;
         AdminClient c(server_, testing::freshAccountSet());
         if (second)
             addSales(c);
@@ -184,7 +184,7 @@ private Q_SLOTS:
 
     void rightsAndSecrecyFollowTheGroup()
     {
-        app::ScopedPrompts prompts;
+        core::ScopedPrompts prompts;
         AdminClient c(server_, testing::freshAccountSet());
         addSales(c);
         GroupRights rights(c.dm);
@@ -216,7 +216,7 @@ private Q_SLOTS:
     void twoAdministratorsSaveTheSameRow()
     {
         QFETCH(bool, group);
-        app::ScopedPrompts prompts;
+        core::ScopedPrompts prompts;
         const QString set = testing::freshAccountSet();
         AdminClient first(server_, set);
         addSales(first);
@@ -251,7 +251,7 @@ private Q_SLOTS:
 
     void tableRightsLimitTheTableList()
     {
-        app::ScopedPrompts prompts;
+        core::ScopedPrompts prompts;
         const QString set = testing::freshAccountSet();
         AdminClient c(server_, set);
         addSales(c);
@@ -295,7 +295,7 @@ private Q_SLOTS:
 
     void tableRightsSaveFails()
     {
-        app::ScopedPrompts prompts;
+        core::ScopedPrompts prompts;
         testing::ServerFixture server;
         AdminClient c(server, testing::freshAccountSet());
         GroupRights rights(c.dm);
@@ -309,7 +309,7 @@ private Q_SLOTS:
 
     void quotesInNamesStayValues()
     {
-        app::ScopedPrompts prompts;
+        core::ScopedPrompts prompts;
         AdminClient c(server_, testing::freshAccountSet());
         c.run("insert into 组权限 (组名) values ('O''Neil')\r\n"
               "insert into 员工账号 (用户名称, 密码, 所属组名) values ('u', '1', 'O''Neil')");

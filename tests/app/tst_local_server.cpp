@@ -16,7 +16,7 @@ const QString ChildOption = QStringLiteral("--serve-as-child");
 // The helper process of endsWithKilledClient: runs a LocalServer until it is killed.
 int serveAsChild(const QString &home)
 {
-    app::LocalServer server(app::ProgramFolder(home), QStringLiteral(VELBOR_SERVER_PATH));
+    app::LocalServer server(core::ProgramFolder(home), QStringLiteral(VELBOR_SERVER_PATH));
     QString error;
     if (!server.start(&error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
@@ -72,7 +72,7 @@ private slots:
         QFETCH(QString, program);
         QFETCH(QString, errorPart);
         QTemporaryDir home;
-        const app::ProgramFolder folder(home.path());
+        const core::ProgramFolder folder(home.path());
         auto server = std::make_unique<app::LocalServer>(folder, program);
         QString error;
         QCOMPARE(server->start(&error), errorPart.isEmpty());

@@ -1,9 +1,9 @@
 // Login against a real server: the "登录" flows, the Enter keys, the remembered lists, the server
 // entries, reconnect, and the dialog Tkhdlw driven by keys.
 
-#include "app/list_file.h"
+#include "core/list_file.h"
 #include "app/login_dialog.h"
-#include "app/prompt_service.h"
+#include "core/prompt_service.h"
 #include "data/data_module.h"
 #include "support/server_fixture.h"
 
@@ -27,12 +27,12 @@ const QString AccountSet = QStringLiteral("login");
 // A client as the main window holds it, on a program folder.
 struct Session {
     explicit Session(const QString &home)
-        : controller(dm, state, app::ProgramFolder(home), QStringLiteral(VELBOR_SERVER_PATH))
+        : controller(dm, state, core::ProgramFolder(home), QStringLiteral(VELBOR_SERVER_PATH))
     {
         controller.load();
     }
 
-    app::MainState state;
+    core::MainState state;
     data::WorkingCopyLists lists;
     data::TDataModule1 dm{state, lists};
     app::LoginController controller;
@@ -52,7 +52,7 @@ class TestLogin : public QObject {
     void writeServers(const QTemporaryDir &home, const QString &address)
     {
         const QString closed = QStringLiteral("127.0.0.1:%1").arg(closedPort_);
-        QVERIFY(app::writeListFile(file(home, "servers.cfg"), {address, closed, address, address}));
+        QVERIFY(core::writeListFile(file(home, "servers.cfg"), {address, closed, address, address}));
     }
 
 private slots:
@@ -103,7 +103,7 @@ private slots:
         if (!embedded)
             writeServers(home, server_.address());
         Session s(home.path());
-        app::ScopedPrompts prompts;
+        core::ScopedPrompts prompts;
         app::LoginForm &form = s.controller.form();
         form.server = server;
         form.accountSet = AccountSet;
@@ -158,7 +158,7 @@ private slots:
         QFETCH(QStringList, remembered);
         QTemporaryDir home;
         Session s(home.path());
-        app::ScopedPrompts prompts;
+        core::ScopedPrompts prompts;
         app::LoginForm &form = s.controller.form();
         Focus moved = Focus::Stay;
         QString listFile;
@@ -179,7 +179,7 @@ private slots:
         QCOMPARE(moved, focus);
         QCOMPARE(prompts->notices, notice.isEmpty() ? QStringList() : QStringList{notice});
         if (!listFile.isEmpty())
-            QCOMPARE(app::readListFile(file(home, listFile)), remembered);
+            QCOMPARE(core::readListFile(file(home, listFile)), remembered);
     }
 
     void rememberedLists_data()
@@ -209,7 +209,7 @@ private slots:
         writeServers(home, server_.address());
         {
             Session s(home.path());
-            app::ScopedPrompts prompts;
+            core::ScopedPrompts prompts;
             app::LoginForm &form = s.controller.form();
             s.controller.chooseServer(server);
             for (const QString &name : typedAccountSets) {
@@ -228,9 +228,9 @@ private slots:
             QCOMPARE(prompts->notices, QStringList());
             QVERIFY(s.state.loginCompleted);
         }
-        QCOMPARE(app::readListFile(file(home, "zhangtaoList.Cfg")), accountSets);
-        QCOMPARE(app::readListFile(file(home, "YongHuNameList.Cfg")), users);
-        QCOMPARE(app::readListFile(file(home, "ServerNameList.Cfg")), QStringList{QString::number(server)});
+        QCOMPARE(core::readListFile(file(home, "zhangtaoList.Cfg")), accountSets);
+        QCOMPARE(core::readListFile(file(home, "YongHuNameList.Cfg")), users);
+        QCOMPARE(core::readListFile(file(home, "ServerNameList.Cfg")), QStringList{QString::number(server)});
 
         Session next(home.path());
         const app::LoginForm &form = next.controller.form();
@@ -291,13 +291,13 @@ private slots:
         QTemporaryDir home;
         const QString path = file(home, "servers.cfg");
         if (!lines.isEmpty())
-            QVERIFY(app::writeListFile(path, lines));
+            QVERIFY(core::writeListFile(path, lines));
         QStringList read;
-        for (const app::ServerEntry &entry : app::readServerEntries(app::ProgramFolder(home.path())))
+        for (const app::ServerEntry &entry : app::readServerEntries(core::ProgramFolder(home.path())))
             read << (entry.isLocal() ? QStringLiteral("local") : entry.host + u':' + QString::number(entry.port));
         QCOMPARE(read, entries);
         // A missing file is written so that users can see and edit it.
-        QCOMPARE(app::readListFile(path), lines.isEmpty() ? entries : lines);
+        QCOMPARE(core::readListFile(path), lines.isEmpty() ? entries : lines);
     }
 
     void reconnect_data()
@@ -317,7 +317,7 @@ private slots:
         QTemporaryDir home;
         writeServers(home, server.address());
         Session s(home.path());
-        app::ScopedPrompts prompts;
+        core::ScopedPrompts prompts;
         s.controller.form().accountSet = AccountSet;
         s.controller.form().user = "admin";
         s.controller.login();
@@ -358,7 +358,7 @@ private slots:
         QTemporaryDir home;
         writeServers(home, server_.address());
         Session s(home.path());
-        app::ScopedPrompts prompts;
+        core::ScopedPrompts prompts;
         app::Tkhdlw dlg(s.controller);
         dlg.show();
         QCOMPARE(dlg.windowTitle(), QStringLiteral("Velbor在线快递单打印软件登陆窗口"));
@@ -396,8 +396,8 @@ private slots:
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QVERIFY(s.state.loginCompleted);
         QCOMPARE(prompts->notices.size(), 1);
-        QCOMPARE(app::readListFile(file(home, "zhangtaoList.Cfg")), QStringList{AccountSet});
-        QCOMPARE(app::readListFile(file(home, "YongHuNameList.Cfg")), QStringList{"admin"});
+        QCOMPARE(core::readListFile(file(home, "zhangtaoList.Cfg")), QStringList{AccountSet});
+        QCOMPARE(core::readListFile(file(home, "YongHuNameList.Cfg")), QStringList{"admin"});
         QCOMPARE(dlg.ComboBox2->count(), 1);
     }
 };

@@ -2,7 +2,7 @@
 
 #include "app/about_box.h"
 #include "app/main_window.h"
-#include "app/prompt_service.h"
+#include "core/prompt_service.h"
 #include "data/data_module.h"
 #include "data/db_controls.h"
 

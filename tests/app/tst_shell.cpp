@@ -2,10 +2,10 @@
 // directory commands, against a real server. With VELBOR_SCREENSHOT=FILE.png the logged-in
 // window is also saved as a picture.
 
-#include "app/list_file.h"
+#include "core/list_file.h"
 #include "app/main_controller.h"
-#include "app/prompt_service.h"
-#include "app/stock_files.h"
+#include "core/prompt_service.h"
+#include "core/stock_files.h"
 #include "data/sql_text.h"
 #include "support/server_fixture.h"
 
@@ -29,8 +29,8 @@ class TestShell : public QObject {
 
     struct Program {
         QTemporaryDir home;
-        app::ProgramFolder folder{home.path()};
-        app::MainState state;
+        core::ProgramFolder folder{home.path()};
+        core::MainState state;
         data::WorkingCopyLists lists;
         data::TDataModule1 dm{state, lists};
         app::LoginController login{dm, state, folder, QStringLiteral(VELBOR_SERVER_PATH)};
@@ -40,7 +40,7 @@ class TestShell : public QObject {
         Program(const QString &address, const QString &user)
         {
             folder.ensure();
-            app::writeListFile(folder.path("servers.cfg"), {address, address, address, address});
+            core::writeListFile(folder.path("servers.cfg"), {address, address, address, address});
             login.load();
             login.form().accountSet = QStringLiteral("test");
             login.form().user = user;
@@ -66,7 +66,7 @@ private Q_SLOTS:
 
     void loginAndActivation()
     {
-        app::ScopedPrompts prompts;
+        core::ScopedPrompts prompts;
         Program p(server_.address(), "wang");
         p.login.login();
         QVERIFY2(p.state.loginCompleted, qPrintable((*prompts).notices.join('\n')));
@@ -78,7 +78,7 @@ private Q_SLOTS:
         for (const char *hidden : {"权限管理", "设置数据查看权限", "查询访问记录", "删除所有数据", "修改一列字段内容"})
             QVERIFY2(!p.window.action(QString::fromUtf8(hidden))->isVisible(), hidden);
         QVERIFY(p.window.ToolBar1->isVisible());
-        app::installStockFiles(p.folder);
+        core::installStockFiles(p.folder);
         QVERIFY(!QImage(p.folder.path("tbkong.jpg")).isNull());
         QCOMPARE(p.window.lbTables->item(0)->text(), QString("客户基本数据"));
         QCOMPARE(p.dm.khzl.recordCount(), 500); // the first packet of page 1
@@ -107,7 +107,7 @@ private Q_SLOTS:
 
     void administratorSeesAdministration()
     {
-        app::ScopedPrompts prompts;
+        core::ScopedPrompts prompts;
         Program p(server_.address(), "admin");
         p.login.login();
         QVERIFY(p.state.loginCompleted);
@@ -118,7 +118,7 @@ private Q_SLOTS:
 
     void printCommandChecks()
     {
-        app::ScopedPrompts prompts;
+        core::ScopedPrompts prompts;
         Program wang(server_.address(), "wang");
         wang.login.login();
         wang.controller.activate();
@@ -135,7 +135,7 @@ private Q_SLOTS:
 
     void reconnectAfterTheLocalServerRestarted()
     {
-        app::ScopedPrompts prompts;
+        core::ScopedPrompts prompts;
         Program p("local", "admin");
         p.login.login();
         QVERIFY2(p.state.loginCompleted, qPrintable((*prompts).notices.join('\n')));
@@ -151,7 +151,7 @@ private Q_SLOTS:
 
     void reconnectAfterTheConnectionDropped()
     {
-        app::ScopedPrompts prompts;
+        core::ScopedPrompts prompts;
         Program p(server_.address(), "admin");
         p.login.login();
         p.controller.activate();

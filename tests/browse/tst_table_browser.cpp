@@ -1,7 +1,7 @@
 // Paging through tables and working copies against a real server, the grid's arrow keys turning
 // pages, and the grid layout files.
 
-#include "app/prompt_service.h"
+#include "core/prompt_service.h"
 #include "browse/grid_cursor.h"
 #include "browse/grid_layout.h"
 #include "browse/page_statement.h"
@@ -18,7 +18,7 @@ class TestTableBrowser : public QObject {
     Q_OBJECT
 
     testing::ServerFixture server_;
-    app::MainState state_;
+    core::MainState state_;
     data::WorkingCopyLists lists_;
     data::TDataModule1 dm_{state_, lists_};
     std::unique_ptr<browse::TableBrowser> browser_;
@@ -142,7 +142,7 @@ private Q_SLOTS:
 
     void changedPageAsksBeforeLeaving()
     {
-        app::ScopedPrompts prompts;
+        core::ScopedPrompts prompts;
         (*prompts).answers = {false};
         browser_->lbTablesClick("三千零一行");
         lists_.pendingDeletions = {"7"};

@@ -1,7 +1,7 @@
 // TDataModule1's dataset events against a real server: the group rights, the confirmation,
 // the stamps with the server date and the access record.
 
-#include "app/prompt_service.h"
+#include "core/prompt_service.h"
 #include "data/data_module.h"
 #include "data/sql_text.h"
 #include "support/server_fixture.h"
@@ -24,7 +24,7 @@ class TestDataModule : public QObject {
 
     // A module logged in as a user of a group holding exactly `rights`.
     struct Session {
-        app::MainState state;
+        core::MainState state;
         data::WorkingCopyLists lists;
         data::TDataModule1 dm{state, lists};
     };
@@ -74,7 +74,7 @@ private Q_SLOTS:
 
     void insertRights()
     {
-        app::ScopedPrompts prompts;
+        core::ScopedPrompts prompts;
         auto refused = login({});
         QVERIFY_THROWS_EXCEPTION(data::Abort, refused->dm.khzl.append());
         QCOMPARE((*prompts).notices, QStringList{"无权录入新数据！"});
@@ -113,7 +113,7 @@ private Q_SLOTS:
         QFETCH(QStringList, rights);
         QFETCH(QString, notice);
         QFETCH(bool, asked);
-        app::ScopedPrompts prompts;
+        core::ScopedPrompts prompts;
         (*prompts).answers = {false};
         auto s = login(rights);
         try {
@@ -130,7 +130,7 @@ private Q_SLOTS:
 
     void deleteConfirmed()
     {
-        app::ScopedPrompts prompts;
+        core::ScopedPrompts prompts;
         (*prompts).answers = {true};
         auto s = login({"删除数据", "删除他人数据"});
         s->dm.boundaryId = 1;
@@ -155,7 +155,7 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, rights);
         QFETCH(bool, posted);
-        app::ScopedPrompts prompts;
+        core::ScopedPrompts prompts;
         auto s = login(rights);
         s->state.workingCopyMode = true;
         s->dm.boundaryId = 5;

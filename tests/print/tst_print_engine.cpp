@@ -1,6 +1,6 @@
 // The waybill print engine and velbor-print, checked on real PDF output read back with poppler.
 
-#include "app/list_file.h"
+#include "core/list_file.h"
 #include "print/fonts.h"
 #include "print/print_job.h"
 #include "waybill/record_source.h"
@@ -66,7 +66,7 @@ class TestPrintEngine : public QObject {
     Q_OBJECT
 
     QTemporaryDir home_;
-    app::ProgramFolder folder_{home_.path()};
+    core::ProgramFolder folder_{home_.path()};
     const QString name_ = QStringLiteral("测试标签");
 
     // The layout 测试标签: slot 公司名称 at canvas (378, 100), slot 收, a sender slot, a three-line note
@@ -96,7 +96,7 @@ class TestPrintEngine : public QObject {
         r.setIconRect(QRect(500, 200, 76, 76));
         QString error;
         QVERIFY(r.writeFile(folder_.layouts() + name_ + ".cs", &error));
-        QVERIFY(app::writeListFile(folder_.layouts() + name_ + "-1.留言", {"备注A", "备注B", "备注C 很长很长很长很长很长很长很长很长很长很长很长很长很长很长的一句 末尾"}));
+        QVERIFY(core::writeListFile(folder_.layouts() + name_ + "-1.留言", {"备注A", "备注B", "备注C 很长很长很长很长很长很长很长很长很长很长很长很长很长很长的一句 末尾"}));
     }
 
     // Prints one waybill of 测试标签 to a PDF file and returns its path.
@@ -129,11 +129,11 @@ private Q_SLOTS:
     {
         print::installSongSubstitution();
         QVERIFY(folder_.ensure());
-        QVERIFY(app::writeListFile(folder_.settings() + "xinfeng_TreeView.List", {name_, "第二个"}));
+        QVERIFY(core::writeListFile(folder_.settings() + "xinfeng_TreeView.List", {name_, "第二个"}));
         QImage icon(20, 20, QImage::Format_RGB32);
         icon.fill(Qt::red);
         QVERIFY(icon.save(folder_.path("icon.jpg")));
-        QVERIFY(app::writeSingleValue(folder_.settings() + "tubiaoName", folder_.path("icon.jpg")));
+        QVERIFY(core::writeSingleValue(folder_.settings() + "tubiaoName", folder_.path("icon.jpg")));
         writeLayout(Feed::Horizontal, 2100, 1000, false);
     }
 

@@ -1,7 +1,7 @@
 // The single-field search and saving a working copy back, end to end against a real server.
 
-#include "app/list_file.h"
-#include "app/prompt_service.h"
+#include "core/list_file.h"
+#include "core/prompt_service.h"
 #include "data/sql_text.h"
 #include "search/search_one_field_dialog.h"
 #include "search/single_field_search.h"
@@ -20,17 +20,17 @@ namespace {
 
 // One logged-in client: the data module and the directory controllers over it.
 struct Client {
-    app::MainState state;
+    core::MainState state;
     data::WorkingCopyLists lists;
     data::TDataModule1 dm{state, lists};
     browse::TableBrowser browser{dm, state, lists};
     browse::WorkingCopy copy{dm, state, lists, browser};
     QTemporaryDir home;
-    SingleFieldSearch search{dm, state, browser, copy, app::ProgramFolder(home.path())};
+    SingleFieldSearch search{dm, state, browser, copy, core::ProgramFolder(home.path())};
 
     Client(const testing::ServerFixture &server, const QString &user = QStringLiteral("admin"))
     {
-        app::ProgramFolder(home.path()).ensure();
+        core::ProgramFolder(home.path()).ensure();
         state.loginUser = user;
         dm.host = server.host();
         dm.port = server.port();
@@ -110,7 +110,7 @@ private Q_SLOTS:
 
     void searchMakesWorkingCopyAndLogs()
     {
-        app::ScopedPrompts prompts;
+        core::ScopedPrompts prompts;
         Client c(server_);
         resetTable(c, 10);
         c.dm.sk.execute("runsql_dp", "update 名录 set 联系人 = '张''s' where ID = 3");
@@ -123,13 +123,13 @@ private Q_SLOTS:
         QCOMPARE(c.browser.currentQueryText, (QStringList{"select * from  名录", "where 联系人 like '%张''s%'"}));
         QCOMPARE(c.ids("select sql语句 from 访问记录 where 访问内容 = '查询数据表文件:名录' order by ID desc").first(),
                  QString("select * from  名录\r\nwhere 联系人 like '%张''s%'\r\n"));
-        QCOMPARE(app::readFirstLine(c.search.directoryDefaultFieldFile()), std::optional<QString>("联系人"));
+        QCOMPARE(core::readFirstLine(c.search.directoryDefaultFieldFile()), std::optional<QString>("联系人"));
         QVERIFY(c.search.directoryDefaultFieldFile().endsWith("morensearch_one_fieldadmin1"));
     }
 
     void rejectedSearch()
     {
-        app::ScopedPrompts prompts;
+        core::ScopedPrompts prompts;
         Client c(server_);
         resetTable(c, 3);
         const QString logged = c.ids("select count(*) from 访问记录").first();
@@ -141,7 +141,7 @@ private Q_SLOTS:
 
     void mainRowChecks()
     {
-        app::ScopedPrompts prompts;
+        core::ScopedPrompts prompts;
         Client c(server_);
         resetTable(c, 3);
         const QStringList fields = c.dm.khzl.fieldNames();
@@ -158,7 +158,7 @@ private Q_SLOTS:
 
     void dialog()
     {
-        app::ScopedPrompts prompts;
+        core::ScopedPrompts prompts;
         Client c(server_);
         resetTable(c, 4);
         search::Tsearch_one_Fieldw dialog(c.search, c.dm.khzl.fieldNames());
@@ -178,14 +178,14 @@ private Q_SLOTS:
         QVERIFY((*prompts).notices.isEmpty());
         dialog.ComboBox1->setEditText("省市");
         dialog.Button1->click();
-        QCOMPARE(app::readFirstLine(c.search.directoryDefaultFieldFile()), std::optional<QString>("省市"));
+        QCOMPARE(core::readFirstLine(c.search.directoryDefaultFieldFile()), std::optional<QString>("省市"));
         search::Tsearch_one_Fieldw again(c.search, c.dm.khzl.fieldNames());
         QCOMPARE(again.ComboBox1->currentText(), QString("省市"));
     }
 
     void senderAndCodeTabs()
     {
-        app::ScopedPrompts prompts;
+        core::ScopedPrompts prompts;
         Client c(server_);
         c.dm.sk.execute("runsql_dp", "insert into 用户基本资料 (公司名称, 联系人) values ('发件公司', '李四'), ('另一家', '王五')");
         c.search.activeTab = SingleFieldSearch::Sender;
@@ -193,7 +193,7 @@ private Q_SLOTS:
         c.search.Search_One_Field("联系人", "李");
         QCOMPARE(c.dm.me.recordCount(), 1);
         QCOMPARE(c.dm.me.text("公司名称"), QString("发件公司"));
-        QCOMPARE(app::readFirstLine(c.search.senderDefaultFieldFile()), std::optional<QString>("联系人"));
+        QCOMPARE(core::readFirstLine(c.search.senderDefaultFieldFile()), std::optional<QString>("联系人"));
         QVERIFY(!c.state.workingCopyMode);
 
         c.search.Open_hydm_Data();
@@ -232,7 +232,7 @@ private Q_SLOTS:
     void savingBack()
     {
         QFETCH(QString, scenario);
-        app::ScopedPrompts prompts;
+        core::ScopedPrompts prompts;
         Client c(server_);
         resetTable(c, 6);
         auto &khzl = c.dm.khzl;
@@ -284,7 +284,7 @@ private Q_SLOTS:
 
     void deleteSelectedRows()
     {
-        app::ScopedPrompts prompts;
+        core::ScopedPrompts prompts;
         (*prompts).answers = {true};
         Client c(server_);
         resetTable(c, 5);
@@ -303,7 +303,7 @@ private Q_SLOTS:
 
     void twoUsersOwnCopies()
     {
-        app::ScopedPrompts prompts;
+        core::ScopedPrompts prompts;
         Client a(server_);
         resetTable(a, 6);
         Client b(server_);
@@ -317,7 +317,7 @@ private Q_SLOTS:
 
     void multiPageEditAndSaveBack()
     {
-        app::ScopedPrompts prompts;
+        core::ScopedPrompts prompts;
         Client c(server_);
         resetTable(c, 7000); // 上海: the 3500 odd IDs, two pages of the working copy
         c.search.operatorIndex = 4;
@@ -349,7 +349,7 @@ private Q_SLOTS:
 
     void addedRowsLeaveTheCopyOnceSaved()
     {
-        app::ScopedPrompts prompts;
+        core::ScopedPrompts prompts;
         Client c(server_);
         resetTable(c, 4);
         c.search.operatorIndex = 4;

@@ -1,6 +1,6 @@
 #include "waybill/waybill_fill.h"
 
-#include "app/list_file.h"
+#include "core/list_file.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -47,14 +47,14 @@ private:
     QString digits(Side side) const;
 
     std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<app::ProgramFolder> folder_;
+    std::unique_ptr<core::ProgramFolder> folder_;
     std::unique_ptr<WaybillLayout> layout_;
 };
 
 void TestWaybillFill::init()
 {
     dir_ = std::make_unique<QTemporaryDir>();
-    folder_ = std::make_unique<app::ProgramFolder>(dir_->path());
+    folder_ = std::make_unique<core::ProgramFolder>(dir_->path());
     QVERIFY(folder_->ensure());
     layout_ = std::make_unique<WaybillLayout>(*folder_);
 }
@@ -180,7 +180,7 @@ void TestWaybillFill::recipientSlot()
     QFETCH(QStringList, note);
 
     if (!composite.isEmpty())
-        QVERIFY(app::writeListFile(folder_->settings() + column + u".dat"_s, composite));
+        QVERIFY(core::writeListFile(folder_->settings() + column + u".dat"_s, composite));
     open(u"特快专递"_s, [&](LayoutRecord &r) {
         r.setSlotCount(Side::Recipient, 1);
         r.setSlotColumn(Side::Recipient, 1, column);
@@ -262,7 +262,7 @@ void TestWaybillFill::failuresStopTheFill()
     QFETCH(QString, composite);
     QFETCH(QStringList, senders);
 
-    QVERIFY(app::writeListFile(folder_->settings() + u"连续3.dat"_s, {u"省份"_s}));
+    QVERIFY(core::writeListFile(folder_->settings() + u"连续3.dat"_s, {u"省份"_s}));
     open(u"特快专递"_s, [](LayoutRecord &r) {
         r.setSlotCount(Side::Recipient, 1);
         r.setSlotColumn(Side::Recipient, 1, u"连续3"_s);
@@ -281,7 +281,7 @@ void TestWaybillFill::failuresStopTheFill()
     QCOMPARE(texts, senders);
 
     // A composite file naming a column the table lacks: stopped, the slot keeps what was appended.
-    QVERIFY(app::writeListFile(folder_->settings() + u"连续3.dat"_s, {u"省份"_s, u"空格"_s, u"区县"_s}));
+    QVERIFY(core::writeListFile(folder_->settings() + u"连续3.dat"_s, {u"省份"_s, u"空格"_s, u"区县"_s}));
     const std::optional<QString> missing = fill({{u"连续3"_s, u""_s}, {u"省份"_s, u"北京"_s}}, me);
     QVERIFY(missing && missing->contains(u"区县"_s));
     QCOMPARE(layout_->slotItems(Side::Recipient).at(0).text, u"北京 "_s);

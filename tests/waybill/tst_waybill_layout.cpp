@@ -1,7 +1,7 @@
 #include "waybill/waybill_layout.h"
 
-#include "app/list_file.h"
-#include "app/prompt_service.h"
+#include "core/list_file.h"
+#include "core/prompt_service.h"
 
 #include <QDir>
 #include <QImage>
@@ -47,14 +47,14 @@ private:
     QByteArray bytesOf(const QString &path) const;
 
     std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<app::ProgramFolder> folder_;
+    std::unique_ptr<core::ProgramFolder> folder_;
     std::unique_ptr<WaybillLayout> layout_;
 };
 
 void TestWaybillLayout::init()
 {
     dir_ = std::make_unique<QTemporaryDir>();
-    folder_ = std::make_unique<app::ProgramFolder>(dir_->path());
+    folder_ = std::make_unique<core::ProgramFolder>(dir_->path());
     QVERIFY(folder_->ensure());
     layout_ = std::make_unique<WaybillLayout>(*folder_);
 }
@@ -151,7 +151,7 @@ void TestWaybillLayout::scaleAndCanvas()
     QCOMPARE(layout_->scale().pixelsPerMm(), scale);
     QCOMPARE(layout_->canvasSize(), QSize(width, layout_->scale().toCanvas(Tenths(1000)).value()));
     QCOMPARE(layout_->background().size(), picture ? QSize(40, 30) : QSize(0, 0));
-    QCOMPARE(app::readFirstLine(folder_->settings() + u"moren_xinfeng"_s), std::optional<QString>(name));
+    QCOMPARE(core::readFirstLine(folder_->settings() + u"moren_xinfeng"_s), std::optional<QString>(name));
 }
 
 void TestWaybillLayout::slotsClampedAtLoad_data()
@@ -258,9 +258,9 @@ void TestWaybillLayout::noteFiles()
         r.setNoteSize(2, QSize(10, 100));
     });
     if (!inSet.isEmpty())
-        QVERIFY(app::writeListFile(folder_->settings() + u"包裹单新-2.留言"_s, inSet));
+        QVERIFY(core::writeListFile(folder_->settings() + u"包裹单新-2.留言"_s, inSet));
     if (!inDanju.isEmpty())
-        QVERIFY(app::writeListFile(folder_->layouts() + u"包裹单新-2.留言"_s, inDanju));
+        QVERIFY(core::writeListFile(folder_->layouts() + u"包裹单新-2.留言"_s, inDanju));
     layout_->TreeView3Click(nodeOf(u"包裹单新"_s));
 
     QCOMPARE(layout_->notes().size(), 2);
@@ -272,8 +272,8 @@ void TestWaybillLayout::noteFiles()
 
     // Saving writes every note to the layout folder only.
     QVERIFY(layout_->save(u"0"_s, u"0"_s));
-    QCOMPARE(app::readListFile(folder_->layouts() + u"包裹单新-2.留言"_s), shown);
-    QCOMPARE(app::readListFile(folder_->settings() + u"包裹单新-2.留言"_s), inSet);
+    QCOMPARE(core::readListFile(folder_->layouts() + u"包裹单新-2.留言"_s), shown);
+    QCOMPARE(core::readListFile(folder_->settings() + u"包裹单新-2.留言"_s), inSet);
 }
 
 void TestWaybillLayout::refusedRecordKeepsLoadedLayout_data()
@@ -296,7 +296,7 @@ void TestWaybillLayout::refusedRecordKeepsLoadedLayout()
     bad.write(QByteArray(size, '\x7f'));
     bad.close();
 
-    app::ScopedPrompts prompts;
+    core::ScopedPrompts prompts;
     layout_->TreeView3Click(nodeOf(u"中铁快运"_s));
     const QByteArray before = layout_->record().bytes();
     layout_->TreeView3Click(nodeOf(u"宅急送"_s));
@@ -307,7 +307,7 @@ void TestWaybillLayout::refusedRecordKeepsLoadedLayout()
     QCOMPARE(layout_->name(), u"中铁快运"_s);
     QCOMPARE(layout_->slotItems(Side::Recipient).size(), 2);
     QCOMPARE(layout_->slotItems(Side::Recipient).at(1).column, u"地址"_s);
-    QCOMPARE(app::readFirstLine(folder_->settings() + u"moren_xinfeng"_s), std::optional<QString>(u"中铁快运"_s));
+    QCOMPARE(core::readFirstLine(folder_->settings() + u"moren_xinfeng"_s), std::optional<QString>(u"中铁快运"_s));
 }
 
 void TestWaybillLayout::saveNeedsNumericOffsets_data()
@@ -328,7 +328,7 @@ void TestWaybillLayout::saveNeedsNumericOffsets()
     QFETCH(QString, y);
     QFETCH(bool, saved);
 
-    app::ScopedPrompts prompts;
+    core::ScopedPrompts prompts;
     layout_->TreeView3Click(nodeOf(u"大田快递"_s));
     QCOMPARE(layout_->save(x, y), saved);
 
@@ -364,13 +364,13 @@ void TestWaybillLayout::newLayoutSavesCopyOfShown()
     QVERIFY(layout_->save(u"12"_s, u"-3"_s));
 
     QCOMPARE(bytesOf(folder_->layouts() + u"顺丰.cs"_s), bytesOf(folder_->layouts() + u"圆通快递.cs"_s));
-    QCOMPARE(app::readListFile(folder_->settings() + u"xinfeng_TreeView.List"_s).last(), u"顺丰"_s);
+    QCOMPARE(core::readListFile(folder_->settings() + u"xinfeng_TreeView.List"_s).last(), u"顺丰"_s);
 }
 
 void TestWaybillLayout::duplicateDefaultNameLoadsLast()
 {
     writeRecord(u"汇款单新"_s, [](LayoutRecord &r) { r.setSlotCount(Side::Recipient, 4); });
-    QVERIFY(app::writeSingleValue(folder_->settings() + u"moren_xinfeng"_s, u"汇款单新"_s));
+    QVERIFY(core::writeSingleValue(folder_->settings() + u"moren_xinfeng"_s, u"汇款单新"_s));
 
     layout_->Load_TreeView_List();
     layout_->Open_MoRen_Xinfeng_Name();
@@ -427,7 +427,7 @@ void TestWaybillLayout::treeFile()
     QFETCH(QStringList, lines);
     QFETCH(QStringList, loaded);
 
-    QVERIFY(app::writeListFile(folder_->settings() + u"xinfeng_TreeView.List"_s, lines));
+    QVERIFY(core::writeListFile(folder_->settings() + u"xinfeng_TreeView.List"_s, lines));
     layout_->Load_TreeView_List();
     QCOMPARE(layout_->tree().toLines(), loaded);
 }

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-namespace app {
+namespace core {
 
 // List files: GBK text, one item per line, every line ended by CR LF.
 // A missing file is never an error.
@@ -23,4 +23,4 @@ std::optional<QString> readFirstLine(const QString &path);
 
 bool writeSingleValue(const QString &path, const QString &value);
 
-} // namespace app
+} // namespace core

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace app {
+namespace core {
 
 // Application state held by the main window for the whole run.
 struct MainState
@@ -20,4 +20,4 @@ struct MainState
     bool unsavedChanges = false;
 };
 
-} // namespace app
+} // namespace core

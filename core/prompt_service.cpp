@@ -1,7 +1,7 @@
-#include "app/prompt_service.h"
+#include "core/prompt_service.h"
 
-#include "app/confirm_box.h"
-#include "app/notice_box.h"
+#include "core/confirm_box.h"
+#include "core/notice_box.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -9,7 +9,7 @@
 
 #include <stdexcept>
 
-namespace app {
+namespace core {
 namespace {
 
 PromptService *installed = nullptr;
@@ -70,4 +70,4 @@ void centreOnScreen(QWidget *window)
                  qRound((screen.height() - window->height()) / 2.0));
 }
 
-} // namespace app
+} // namespace core

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace app {
+namespace core {
 
 // The root of every file path of the client: settings, layouts, counters,
 // local data and the login lists.
@@ -38,4 +38,4 @@ private:
     QString m_root;
 };
 
-} // namespace app
+} // namespace core

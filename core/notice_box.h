@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-namespace app {
+namespace core {
 
 // The notice box: a message in red and "确定".
 class TNoticeBox : public QDialog
@@ -12,4 +12,4 @@ public:
     explicit TNoticeBox(const QString &text, QWidget *parent = nullptr);
 };
 
-} // namespace app
+} // namespace core

@@ -6,7 +6,7 @@
 
 class QWidget;
 
-namespace app {
+namespace core {
 
 // The two modal prompts every part of the client uses. Code asks through
 // prompts() so that tests and scripted runs can answer instead of a user.
@@ -66,4 +66,4 @@ private:
 // left = (screen width − width) / 2, top = (screen height − height) / 2, rounded.
 void centreOnScreen(QWidget *window);
 
-} // namespace app
+} // namespace core

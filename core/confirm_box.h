@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-namespace app {
+namespace core {
 
 // The confirmation box: a question in red, "是" accepts, "否" rejects.
 class TConfirmBox : public QDialog
@@ -12,4 +12,4 @@ public:
     explicit TConfirmBox(const QString &question, QWidget *parent = nullptr);
 };
 
-} // namespace app
+} // namespace core

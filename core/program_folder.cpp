@@ -1,10 +1,10 @@
-#include "app/program_folder.h"
+#include "core/program_folder.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 
-namespace app {
+namespace core {
 
 ProgramFolder ProgramFolder::fromArguments(const QStringList &args)
 {
@@ -57,4 +57,4 @@ QString ProgramFolder::findIgnoringCase(const QString &folder, const QString &na
     return asGiven;
 }
 
-} // namespace app
+} // namespace core

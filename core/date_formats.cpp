@@ -1,6 +1,6 @@
-#include "app/date_formats.h"
+#include "core/date_formats.h"
 
-namespace app {
+namespace core {
 
 QString shortDate(const QDate &date)
 {
@@ -21,4 +21,4 @@ QDate parseServerDate(const QString &text)
     return QDate::fromString(trimmed, QStringLiteral("yyyy-M-d"));
 }
 
-} // namespace app
+} // namespace core

@@ -1,6 +1,6 @@
-#include "app/prompt_box_layout.h"
+#include "core/prompt_box_layout.h"
 
-#include "app/prompt_service.h"
+#include "core/prompt_service.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace app {
+namespace core {
 
 void layoutPromptBox(QDialog *box, const QString &text, const QList<QPushButton *> &buttons)
 {
@@ -39,4 +39,4 @@ void layoutPromptBox(QDialog *box, const QString &text, const QList<QPushButton 
     centreOnScreen(box);
 }
 
-} // namespace app
+} // namespace core

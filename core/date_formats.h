@@ -3,7 +3,7 @@
 #include <QDate>
 #include <QString>
 
-namespace app {
+namespace core {
 
 QString shortDate(const QDate &date); // yyyy-MM-dd
 QString longDate(const QDate &date);  // yyyy年MM月dd日
@@ -12,4 +12,4 @@ QString longDate(const QDate &date);  // yyyy年MM月dd日
 // QDate when it is neither.
 QDate parseServerDate(const QString &text);
 
-} // namespace app
+} // namespace core

@@ -1,10 +1,10 @@
-#include "app/confirm_box.h"
+#include "core/confirm_box.h"
 
-#include "app/prompt_box_layout.h"
+#include "core/prompt_box_layout.h"
 
 #include <QPushButton>
 
-namespace app {
+namespace core {
 
 TConfirmBox::TConfirmBox(const QString &question, QWidget *parent) : QDialog(parent)
 {
@@ -18,4 +18,4 @@ TConfirmBox::TConfirmBox(const QString &question, QWidget *parent) : QDialog(par
     layoutPromptBox(this, question, {yes, no});
 }
 
-} // namespace app
+} // namespace core

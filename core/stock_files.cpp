@@ -1,9 +1,9 @@
-#include "app/stock_files.h"
+#include "core/stock_files.h"
 
 #include <QFileInfo>
 #include <QImage>
 
-namespace app {
+namespace core {
 
 void installStockFiles(const ProgramFolder &folder)
 {
@@ -15,4 +15,4 @@ void installStockFiles(const ProgramFolder &folder)
     }
 }
 
-} // namespace app
+} // namespace core

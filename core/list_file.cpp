@@ -1,4 +1,4 @@
-#include "app/list_file.h"
+#include "core/list_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,7 +7,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
-namespace app {
+namespace core {
 namespace {
 
 const char *const kCodePage = "GBK";
@@ -97,4 +97,4 @@ bool writeSingleValue(const QString &path, const QString &value)
     return writeListFile(path, {value});
 }
 
-} // namespace app
+} // namespace core

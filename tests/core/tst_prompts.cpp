@@ -1,6 +1,6 @@
-#include "app/confirm_box.h"
-#include "app/notice_box.h"
-#include "app/prompt_service.h"
+#include "core/confirm_box.h"
+#include "core/notice_box.h"
+#include "core/prompt_service.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,10 +1,10 @@
-#include "app/notice_box.h"
+#include "core/notice_box.h"
 
-#include "app/prompt_box_layout.h"
+#include "core/prompt_box_layout.h"
 
 #include <QPushButton>
 
-namespace app {
+namespace core {
 
 TNoticeBox::TNoticeBox(const QString &text, QWidget *parent) : QDialog(parent)
 {
@@ -16,4 +16,4 @@ TNoticeBox::TNoticeBox(const QString &text, QWidget *parent) : QDialog(parent)
     layoutPromptBox(this, text, {ok});
 }
 
-} // namespace app
+} // namespace core
