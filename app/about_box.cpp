@@ -42,7 +42,7 @@ TAboutBox::TAboutBox(const QString &programTitle, QWidget *parent) : QDialog(par
     layout->addLayout(row);
 
     setFixedSize(qMax(360, layout->sizeHint().width()), layout->sizeHint().height());
-    centreOnScreen(this);
+    core::centreOnScreen(this);
 }
 
 } // namespace app

@@ -24,7 +24,7 @@ quint16 portOfBanner(const QString &line)
 
 } // namespace
 
-LocalServer::LocalServer(const ProgramFolder &folder, QString program)
+LocalServer::LocalServer(const core::ProgramFolder &folder, QString program)
     : m_program(program.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/velbor-server")
                                   : std::move(program)),
       m_dataFolder(folder.dataDir() + QStringLiteral("server"))

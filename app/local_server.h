@@ -13,7 +13,7 @@ class LocalServer
 {
 public:
     // program: the velbor-server executable; empty means the one next to the running client.
-    explicit LocalServer(const ProgramFolder &folder, QString program = {});
+    explicit LocalServer(const core::ProgramFolder &folder, QString program = {});
     ~LocalServer();
     LocalServer(const LocalServer &) = delete;
     LocalServer &operator=(const LocalServer &) = delete;

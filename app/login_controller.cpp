@@ -34,15 +34,15 @@ void remember(QStringList &list, QString &text, const QString &path)
     if (at == list.size())
         list.append(text);
     list.move(at, 0);
-    writeListFile(path, list);
+    core::writeListFile(path, list);
     text = list.first();
 }
 
-void notice(const QString &text) { prompts().notice(text); }
+void notice(const QString &text) { core::prompts().notice(text); }
 
 } // namespace
 
-LoginController::LoginController(data::TDataModule1 &dm, MainState &state, ProgramFolder folder,
+LoginController::LoginController(data::TDataModule1 &dm, core::MainState &state, core::ProgramFolder folder,
                                  QString serverProgram)
     : m_dm(dm), m_state(state), m_folder(std::move(folder)), m_serverProgram(std::move(serverProgram))
 {
@@ -55,15 +55,15 @@ void LoginController::load()
     m_state.loginCompleted = false;
     m_entries = readServerEntries(m_folder);
     // The dialog only writes a number here; anything else falls back to the first entry.
-    if (const std::optional<QString> line = readFirstLine(m_folder.path(ServerListFile))) {
+    if (const std::optional<QString> line = core::readFirstLine(m_folder.path(ServerListFile))) {
         bool ok = false;
         const int index = line->trimmed().toInt(&ok);
         m_form.server = ok && index >= 0 && index < ServerEntryCount ? index : 0;
     }
-    m_form.users = readListFile(m_folder.path(UserListFile));
+    m_form.users = core::readListFile(m_folder.path(UserListFile));
     if (!m_form.users.isEmpty())
         m_form.user = m_form.users.first();
-    m_form.accountSets = readListFile(m_folder.path(AccountSetListFile));
+    m_form.accountSets = core::readListFile(m_folder.path(AccountSetListFile));
     if (!m_form.accountSets.isEmpty())
         m_form.accountSet = m_form.accountSets.first();
 }
@@ -85,7 +85,7 @@ void LoginController::rememberUser() { remember(m_form.users, m_form.user, m_fol
 
 void LoginController::rememberServer()
 {
-    writeSingleValue(m_folder.path(ServerListFile), QString::number(m_form.server));
+    core::writeSingleValue(m_folder.path(ServerListFile), QString::number(m_form.server));
 }
 
 LoginController::Focus LoginController::enterInServer() { return Focus::User; }

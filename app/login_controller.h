@@ -34,7 +34,7 @@ public:
     enum class Focus { Stay, User, Password, LoginButton };
 
     // serverProgram: the velbor-server of the `local` entry; empty means the one next to the client.
-    LoginController(data::TDataModule1 &dm, MainState &state, ProgramFolder folder, QString serverProgram = {});
+    LoginController(data::TDataModule1 &dm, core::MainState &state, core::ProgramFolder folder, QString serverProgram = {});
     ~LoginController();
 
     // When the dialog is created: login not completed, the server entries and the three lists read.
@@ -68,8 +68,8 @@ private:
     bool credentialsMatch();
 
     data::TDataModule1 &m_dm;
-    MainState &m_state;
-    ProgramFolder m_folder;
+    core::MainState &m_state;
+    core::ProgramFolder m_folder;
     QString m_serverProgram;
     QList<ServerEntry> m_entries;
     LoginForm m_form;

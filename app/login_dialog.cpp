@@ -72,7 +72,7 @@ Tkhdlw::Tkhdlw(LoginController &controller, QWidget *parent)
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this](int index) { m_controller.chooseServer(index); });
     connect(Button1, &QPushButton::clicked, this, &Tkhdlw::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &Tkhdlw::reject);
-    centreOnScreen(this);
+    core::centreOnScreen(this);
 }
 
 void Tkhdlw::readBoxes()

@@ -31,8 +31,8 @@
 
 namespace app {
 
-MainController::MainController(Tmain &window, data::TDataModule1 &dm, MainState &state, data::WorkingCopyLists &lists,
-                               LoginController &login, ProgramFolder folder)
+MainController::MainController(Tmain &window, data::TDataModule1 &dm, core::MainState &state, data::WorkingCopyLists &lists,
+                               LoginController &login, core::ProgramFolder folder)
     : QObject(&window), browser(dm, state, lists), workingCopy(dm, state, lists, browser),
       search(dm, state, browser, workingCopy, folder), layout(folder), w_(window), dm_(dm), state_(state), lists_(lists),
       login_(login), folder_(std::move(folder))

@@ -15,8 +15,8 @@ namespace app {
 class MainController : public QObject {
     Q_OBJECT
 public:
-    MainController(Tmain &window, data::TDataModule1 &dm, MainState &state, data::WorkingCopyLists &lists,
-                   LoginController &login, ProgramFolder folder);
+    MainController(Tmain &window, data::TDataModule1 &dm, core::MainState &state, data::WorkingCopyLists &lists,
+                   LoginController &login, core::ProgramFolder folder);
 
     // The first activation after a completed login.
     void activate();
@@ -54,10 +54,10 @@ private:
 
     Tmain &w_;
     data::TDataModule1 &dm_;
-    MainState &state_;
+    core::MainState &state_;
     data::WorkingCopyLists &lists_;
     LoginController &login_;
-    ProgramFolder folder_;
+    core::ProgramFolder folder_;
     browse::GridCursor *gridCursor_ = nullptr;
 };
 

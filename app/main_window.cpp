@@ -54,7 +54,7 @@ QString mailUrl()
 
 } // namespace
 
-Tmain::Tmain(MainState &state, data::TDataModule1 &dm, QWidget *parent)
+Tmain::Tmain(core::MainState &state, data::TDataModule1 &dm, QWidget *parent)
     : QMainWindow(parent), state_(state), dm_(dm)
 {
     setObjectName(u"main"_s);

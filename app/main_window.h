@@ -45,7 +45,7 @@ class Tmain : public QMainWindow
     Q_OBJECT
 public:
     // Builds the whole frame without contacting the server.
-    Tmain(MainState &state, data::TDataModule1 &dm, QWidget *parent = nullptr);
+    Tmain(core::MainState &state, data::TDataModule1 &dm, QWidget *parent = nullptr);
     ~Tmain() override;
 
     enum Tab { CustomerTab, WaybillTab, SenderTab, IndustryTab, PostalTab };
@@ -138,7 +138,7 @@ private:
     QAction *addItem(QMenu *menu, const QString &caption, const QKeySequence &shortcut = {});
     void showAboutBox();
 
-    MainState &state_;
+    core::MainState &state_;
     data::TDataModule1 &dm_;
     QHash<QString, QAction *> actions_;
     QHash<QString, QAction *> layoutTreeActions_;

@@ -39,7 +39,7 @@ ServerEntry parseServerEntry(const QString &line, const ServerEntry &fallback)
 
 bool ServerEntry::isLocal() const { return host.compare(LocalHost, Qt::CaseInsensitive) == 0; }
 
-QList<ServerEntry> readServerEntries(const ProgramFolder &folder)
+QList<ServerEntry> readServerEntries(const core::ProgramFolder &folder)
 {
     const QString path = folder.path(QStringLiteral("servers.cfg"));
     const QStringList defaults = defaultLines();
@@ -47,10 +47,10 @@ QList<ServerEntry> readServerEntries(const ProgramFolder &folder)
     for (const QString &line : defaults)
         entries << parseServerEntry(line, {});
     if (!QFileInfo::exists(path)) {
-        writeListFile(path, defaults);
+        core::writeListFile(path, defaults);
         return entries;
     }
-    const QStringList lines = readListFile(path);
+    const QStringList lines = core::readListFile(path);
     for (int i = 0; i < ServerEntryCount && i < lines.size(); ++i)
         entries[i] = parseServerEntry(lines[i], entries[i]);
     return entries;

@@ -20,6 +20,6 @@ struct ServerEntry {
 
 // Always four entries. A missing file is written with the defaults so that users can edit it;
 // missing or empty lines take the default of their entry.
-QList<ServerEntry> readServerEntries(const ProgramFolder &folder);
+QList<ServerEntry> readServerEntries(const core::ProgramFolder &folder);
 
 } // namespace app

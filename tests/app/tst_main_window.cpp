@@ -26,6 +26,7 @@
 #include <QToolButton>
 
 using namespace app;
+using namespace core;
 using namespace Qt::StringLiterals;
 
 namespace {

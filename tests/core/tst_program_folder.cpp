@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using namespace app;
+using namespace core;
 using namespace Qt::StringLiterals;
 
 class TestProgramFolder : public QObject

@@ -13,7 +13,7 @@
 #include <memory>
 #include <stdexcept>
 
-using namespace app;
+using namespace core;
 using namespace Qt::StringLiterals;
 
 namespace {
