@@ -21,19 +21,56 @@ bool isAscii(const QByteArray &bytes)
     return true;
 }
 
-// Files edited by hand on this platform are usually UTF-8; GBK byte runs
-// are almost never valid UTF-8, so validity decides.
-QString decode(QByteArray bytes)
+// The GBK reading, or nothing when the bytes are no GBK text: a broken sequence, or a code of
+// the user-defined areas, which no file of ours holds.
+std::optional<QString> asGbk(const QByteArray &bytes)
+{
+    QStringDecoder gbk(kCodePage, QStringDecoder::Flag::Stateless);
+    QString text = gbk(bytes);
+    if (gbk.hasError())
+        return std::nullopt;
+    for (QChar c : std::as_const(text)) {
+        if (c.unicode() >= 0xE000 && c.unicode() <= 0xF8FF)
+            return std::nullopt;
+    }
+    return text;
+}
+
+// Valid UTF-8 whose every multi-byte sequence is 3 or 4 bytes long, as CJK text is. Two-byte
+// sequences are left out: GBK pairs such as "校准" pass for them.
+bool isCjkUtf8(const QByteArray &bytes)
+{
+    for (qsizetype i = 0; i < bytes.size();) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        int length = 1;
+        if (lead >= 0x80)
+            length = (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+        if (length == 0 || i + length > bytes.size())
+            return false;
+        for (int k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80)
+                return false;
+        }
+        i += length;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(bytes);
+    return !utf8.hasError();
+}
+
+// The program writes GBK, so GBK comes first; UTF-8 is taken for a file with a byte-order mark,
+// or for CJK text in UTF-8 that cannot be read as GBK at all.
+QString decode(const QByteArray &bytes)
 {
     static const QByteArray bom("\xEF\xBB\xBF");
     if (bytes.startsWith(bom))
         return QString::fromUtf8(bytes.mid(bom.size()));
     if (isAscii(bytes))
         return QString::fromLatin1(bytes);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8(bytes);
-    if (!utf8.hasError())
-        return text;
+    if (std::optional<QString> text = asGbk(bytes))
+        return *text;
+    if (isCjkUtf8(bytes))
+        return QString::fromUtf8(bytes);
     QStringDecoder gbk(kCodePage);
     return gbk(bytes);
 }

@@ -11,7 +11,8 @@ namespace core {
 // A missing file is never an error.
 
 // All items of the file; empty when the file is missing. Also reads LF-only
-// files and UTF-8 files (with or without a byte-order mark).
+// files, UTF-8 files with a byte-order mark, and CJK text in UTF-8 that
+// cannot be read as GBK.
 QStringList readListFile(const QString &path);
 
 // Writes the whole list, creating the parent folder when missing; the old

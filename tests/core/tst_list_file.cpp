@@ -1,12 +1,13 @@
 #include "core/list_file.h"
 
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
-using namespace app;
+using namespace core;
 using namespace Qt::StringLiterals;
 
 class TestListFile : public QObject
@@ -19,6 +20,8 @@ private slots:
     void writesGbkWithCrLf();
     void reads_data();
     void reads();
+    void readsNames_data();
+    void readsNames();
     void firstLine_data();
     void firstLine();
     void missingFileIsEmpty();
@@ -106,6 +109,34 @@ void TestListFile::reads()
     putBytes(path, bytes);
 
     QCOMPARE(readListFile(path), lines);
+}
+
+// Names the program writes in GBK come back as written, also those whose GBK bytes happen to be
+// valid UTF-8 ("校准" is d0a3 d7bc); CJK names saved as UTF-8 by hand are still read.
+void TestListFile::readsNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("utf8");
+
+    for (const QString &name : {u"校准"_s, u"纸张"_s, u"县市"_s, u"客户基本数据"_s, u"上海浦东新区"_s,
+                                u"北京某某科技有限公司"_s})
+        QTest::addRow("gbk %s", qPrintable(name)) << name << false;
+    for (const QString &name : {u"客"_s, u"中文"_s, u"公司名称"_s, u"申通快递"_s, u"北京某某科技有限公司"_s,
+                                u"客户通讯录设置"_s})
+        QTest::addRow("utf-8 %s", qPrintable(name)) << name << true;
+}
+
+void TestListFile::readsNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, utf8);
+    QStringEncoder gbk("GBK");
+    const QByteArray encoded = utf8 ? name.toUtf8() : QByteArray(gbk(name));
+    const QString path = m_dir->filePath(u"names.Cfg"_s);
+    putBytes(path, encoded + "\r\n" + encoded + "\r\n");
+
+    QCOMPARE(readListFile(path), (QStringList{name, name}));
+    QCOMPARE(readFirstLine(path), std::optional<QString>(name));
 }
 
 void TestListFile::firstLine_data()
