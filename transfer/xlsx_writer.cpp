@@ -1,0 +1,94 @@
+#include "xlsx_writer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <cstdio>
+#include <xlsxwriter.h>
+
+namespace transfer {
+
+namespace {
+
+QString failure(const QString &target)
+{
+    return QStringLiteral("不能正确操作Excel文件。可能是该文件已被其他程序打开,或系统错误。") + QStringLiteral("\n") +
+           target;
+}
+
+} // namespace
+
+XlsxWriter::XlsxWriter(QString target, bool constantMemory) : target_(std::move(target))
+{
+    const QFileInfo info(target_);
+    do {
+        temporary_ = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".") +
+                     QString::number(QRandomGenerator::global()->generate(), 16) + QStringLiteral(".tmp");
+    } while (QFileInfo::exists(temporary_));
+    lxw_workbook_options options{};
+    options.constant_memory = constantMemory ? LXW_TRUE : LXW_FALSE;
+    workbook_ = workbook_new_opt(QFile::encodeName(temporary_).constData(), &options);
+    if (workbook_)
+        sheet_ = workbook_add_worksheet(workbook_, nullptr);
+    if (!sheet_) {
+        discard();
+        throw WriteError(failure(target_));
+    }
+}
+
+XlsxWriter::~XlsxWriter() { discard(); }
+
+void XlsxWriter::discard()
+{
+    if (!workbook_)
+        return;
+    // Closing is the only way to free the workbook; what it writes is removed at once.
+    workbook_close(workbook_);
+    workbook_ = nullptr;
+    sheet_ = nullptr;
+    QFile::remove(temporary_);
+}
+
+void XlsxWriter::writeRow(const QStringList &cells)
+{
+    if (!workbook_)
+        throw WriteError(failure(target_));
+    if (rows_ >= MaxRows)
+        throw WriteError(QStringLiteral("记录数超过Excel工作表的上限%1条，请限制单个文件记录数！").arg(MaxRows - 1));
+    if (rows_ == 0)
+        header_ = cells;
+    for (int c = 0; c < cells.size(); ++c) {
+        const QString &text = cells[c];
+        if (text.isEmpty())
+            continue;
+        if (text.size() > MaxCellText)
+            throw WriteError(QStringLiteral("第%1条记录[%2]的内容有%3个字符，超过Excel单元格的上限%4个字符，"
+                                            "没有导出。")
+                                 .arg(rows_)
+                                 .arg(header_.value(c))
+                                 .arg(text.size())
+                                 .arg(MaxCellText));
+        const lxw_error rc =
+            worksheet_write_string(sheet_, lxw_row_t(rows_), lxw_col_t(c), text.toUtf8().constData(), nullptr);
+        if (rc != LXW_NO_ERROR)
+            throw WriteError(failure(target_));
+    }
+    ++rows_;
+}
+
+void XlsxWriter::commit()
+{
+    if (!workbook_)
+        throw WriteError(failure(target_));
+    const lxw_error rc = workbook_close(workbook_);
+    workbook_ = nullptr;
+    sheet_ = nullptr;
+    if (rc != LXW_NO_ERROR ||
+        std::rename(QFile::encodeName(temporary_).constData(), QFile::encodeName(target_).constData()) != 0) {
+        QFile::remove(temporary_);
+        throw WriteError(failure(target_));
+    }
+}
+
+} // namespace transfer
