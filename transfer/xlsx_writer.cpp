@@ -41,18 +41,18 @@ XlsxWriter::~XlsxWriter() { discard(); }
 
 void XlsxWriter::discard()
 {
-    if (!workbook_)
-        return;
-    // Closing is the only way to free the workbook; what it writes is removed at once.
-    workbook_close(workbook_);
+    // Closing is the only way to free a workbook; what it writes is removed at once.
+    if (workbook_)
+        workbook_close(workbook_);
     workbook_ = nullptr;
     sheet_ = nullptr;
-    QFile::remove(temporary_);
+    if (!placed_)
+        QFile::remove(temporary_);
 }
 
 void XlsxWriter::writeRow(const QStringList &cells)
 {
-    if (!workbook_)
+    if (!workbook_ || finished_)
         throw WriteError(failure(target_));
     if (rows_ >= MaxRows)
         throw WriteError(QStringLiteral("记录数超过Excel工作表的上限%1条，请限制单个文件记录数！").arg(MaxRows - 1));
@@ -63,9 +63,10 @@ void XlsxWriter::writeRow(const QStringList &cells)
         if (text.isEmpty())
             continue;
         if (text.size() > MaxCellText)
-            throw WriteError(QStringLiteral("第%1条记录[%2]的内容有%3个字符，超过Excel单元格的上限%4个字符，"
+            throw WriteError(QStringLiteral("%1第%2行[%3]的内容有%4个字符，超过Excel单元格的上限%5个字符，"
                                             "没有导出。")
-                                 .arg(rows_)
+                                 .arg(QFileInfo(target_).fileName())
+                                 .arg(rows_ + 1)
                                  .arg(header_.value(c))
                                  .arg(text.size())
                                  .arg(MaxCellText));
@@ -77,18 +78,30 @@ void XlsxWriter::writeRow(const QStringList &cells)
     ++rows_;
 }
 
-void XlsxWriter::commit()
+void XlsxWriter::finish()
 {
+    if (finished_)
+        return;
     if (!workbook_)
         throw WriteError(failure(target_));
     const lxw_error rc = workbook_close(workbook_);
     workbook_ = nullptr;
     sheet_ = nullptr;
-    if (rc != LXW_NO_ERROR ||
-        std::rename(QFile::encodeName(temporary_).constData(), QFile::encodeName(target_).constData()) != 0) {
+    if (rc != LXW_NO_ERROR) {
         QFile::remove(temporary_);
         throw WriteError(failure(target_));
     }
+    finished_ = true;
+}
+
+void XlsxWriter::commit()
+{
+    finish();
+    if (std::rename(QFile::encodeName(temporary_).constData(), QFile::encodeName(target_).constData()) != 0) {
+        QFile::remove(temporary_);
+        throw WriteError(failure(target_));
+    }
+    placed_ = true;
 }
 
 } // namespace transfer

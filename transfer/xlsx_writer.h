@@ -36,7 +36,9 @@ public:
     // Appends a row of text cells; the first row written is the header. Throws WriteError.
     void writeRow(const QStringList &cells);
     qint64 rowsWritten() const { return rows_; }
-    // Completes the file and puts it in place of the target. Throws WriteError.
+    // Completes the file under its temporary name. Throws WriteError.
+    void finish();
+    // Completes the file if need be and puts it in place of the target. Throws WriteError.
     void commit();
 
 private:
@@ -48,6 +50,8 @@ private:
     lxw_workbook *workbook_ = nullptr;
     lxw_worksheet *sheet_ = nullptr;
     qint64 rows_ = 0;
+    bool finished_ = false;
+    bool placed_ = false;
 };
 
 } // namespace transfer

@@ -1,0 +1,277 @@
+#include "import_job.h"
+
+#include "data/sql_text.h"
+
+#include <QElapsedTimer>
+#include <cmath>
+
+namespace transfer {
+
+namespace {
+
+// A reason to stop the import, shown to the user.
+struct Stop {
+    QString message;
+};
+
+QString fitted(const QString &text) { return text.size() > 20 ? text.left(20) + QStringLiteral("…") : text; }
+
+} // namespace
+
+bool saveGridChanges(data::TDataModule1 &dm)
+{
+    data::ClientDataSet &khzl = dm.khzl;
+    if (!khzl.isActive())
+        return true;
+    try {
+        try {
+            khzl.post();
+        } catch (const data::Abort &) {
+        }
+        return khzl.changeCount() == 0 || khzl.applyUpdates() == 0;
+    } catch (const wire::ServerError &) {
+        return false;
+    }
+}
+
+void ImportMapping::setStandardFields(const QStringList &fields)
+{
+    standard_ = fields;
+    setSourceColumns(source_);
+}
+
+void ImportMapping::setSourceColumns(const QStringList &columns)
+{
+    source_ = columns.mid(0, MaxRows);
+    numbers.clear();
+    for (const QString &column : std::as_const(source_)) {
+        int number = 0;
+        for (int i = 0; i < standard_.size() && number == 0; ++i)
+            if (standard_[i].trimmed().compare(column.trimmed(), Qt::CaseInsensitive) == 0)
+                number = i + 1;
+        numbers << QString::number(number);
+    }
+}
+
+std::optional<QString> ImportMapping::check() const
+{
+    bool any = false;
+    for (const QString &text : numbers) {
+        bool ok = false;
+        const int n = text.trimmed().isEmpty() ? 0 : text.trimmed().toInt(&ok);
+        if ((!ok && !text.trimmed().isEmpty()) || n < 0 || n > standard_.size())
+            return QStringLiteral("对应号必须是0到%1之间的整数！").arg(standard_.size());
+        any = any || n > 0;
+    }
+    if (!any)
+        return QStringLiteral("导入数据项目没有填写对应号码！\n在对应号中填入左边的数据库标准项目中的项目名称前面的序号");
+    return std::nullopt;
+}
+
+QList<std::pair<int, QString>> ImportMapping::assignments() const
+{
+    QList<std::pair<int, QString>> out;
+    for (int i = 0; i < numbers.size() && i < source_.size(); ++i) {
+        const int n = numbers[i].trimmed().toInt();
+        if (n < 1 || n > standard_.size())
+            continue;
+        out.removeIf([&](const auto &a) { return a.second == standard_[n - 1]; });
+        out.append({i, standard_[n - 1]});
+    }
+    return out;
+}
+
+QVariant fieldValue(const QVariant &value, const wire::Column &field, const QString &place, const QString &sourceColumn)
+{
+    if (value.isNull())
+        return {};
+    const QString text = valueText(value);
+    const auto refuse = [&](const QString &why) {
+        return Stop{QStringLiteral("%1[%2]的内容“%3”%4，没有导入任何数据。").arg(place, sourceColumn, fitted(text), why)};
+    };
+    switch (field.type) {
+    case wire::FieldType::String:
+    case wire::FieldType::Memo:
+        if (field.size > 0 && text.size() > field.size)
+            throw Stop{QStringLiteral("%1[%2]的内容超过字段%3的长度%4，没有导入任何数据。")
+                           .arg(place, sourceColumn, field.name)
+                           .arg(field.size)};
+        return text;
+    case wire::FieldType::Integer: {
+        if (value.typeId() == QMetaType::Bool)
+            return value.toBool() ? 1 : 0;
+        if (text.trimmed().isEmpty())
+            return {};
+        bool ok = false;
+        const double d = value.typeId() == QMetaType::Double ? value.toDouble() : text.trimmed().toDouble(&ok);
+        if (value.typeId() == QMetaType::Double)
+            ok = true;
+        if (!ok || !std::isfinite(d))
+            throw refuse(QStringLiteral("不是数字，不能填入数字字段%1").arg(field.name));
+        if (d != std::trunc(d) || std::fabs(d) > 9.0e15)
+            throw refuse(QStringLiteral("不是整数，不能填入整数字段%1").arg(field.name));
+        return qint64(d);
+    }
+    case wire::FieldType::Float: {
+        if (value.typeId() == QMetaType::Double)
+            return value;
+        if (value.typeId() == QMetaType::Bool)
+            return value.toBool() ? 1.0 : 0.0;
+        if (text.trimmed().isEmpty())
+            return {};
+        bool ok = false;
+        const double d = text.trimmed().toDouble(&ok);
+        if (!ok || !std::isfinite(d))
+            throw refuse(QStringLiteral("不是数字，不能填入数字字段%1").arg(field.name));
+        return d;
+    }
+    case wire::FieldType::Boolean: {
+        if (value.typeId() == QMetaType::Bool)
+            return value;
+        if (value.typeId() == QMetaType::Double)
+            return value.toDouble() != 0;
+        const QString t = text.trimmed().toLower();
+        if (t.isEmpty())
+            return {};
+        if (t == QLatin1String("true") || t == QLatin1String("1") || t == QStringLiteral("是"))
+            return true;
+        if (t == QLatin1String("false") || t == QLatin1String("0") || t == QStringLiteral("否"))
+            return false;
+        throw refuse(QStringLiteral("不是“是”或“否”，不能填入是否字段%1").arg(field.name));
+    }
+    case wire::FieldType::DateTime:
+        return text;
+    }
+    return text;
+}
+
+ImportJob::ImportJob(data::TDataModule1 &dm, core::MainState &state) : dm_(dm), state_(state) {}
+
+bool ImportJob::run(SourceReader &reader, const ImportMapping &mapping, const QString &table)
+{
+    rows_ = 0;
+    if (const auto problem = mapping.check()) {
+        dm_.ShowMessage_jd(*problem);
+        return false;
+    }
+    if (!saveGridChanges(dm_)) {
+        dm_.ShowMessage_jd(QStringLiteral("导入数据前，保存数据失败！"));
+        return false;
+    }
+    data::ClientDataSet &khzl = dm_.khzl;
+
+    data::ClientDataSet staging(QStringLiteral("khzl"), khzl.provider(), BatchSize);
+    staging.setConnection(&dm_.sk);
+    staging.beforeInsert = khzl.beforeInsert;
+    staging.afterInsert = khzl.afterInsert;
+    staging.beforePost = khzl.beforePost;
+    const bool suppressed = std::exchange(dm_.suppressEntryForms, true);
+    const bool unsaved = state_.unsavedChanges;
+    QString failure;
+    bool done = false;
+    try {
+        dm_.Get_Date_Time();
+        dropStage();
+        staging.setCommandText(QStringLiteral("select top 0 *  into ") + StageTable + QStringLiteral(" from  ") + table);
+        staging.execute();
+        staging.setCommandText(QStringLiteral("select top 0 * from ") + StageTable);
+        staging.open();
+        QStringList columns = staging.fieldNames();
+        stage(reader, mapping.assignments(), staging);
+        staging.close();
+
+        columns.removeIf([](const QString &c) { return c.compare(QStringLiteral("ID"), Qt::CaseInsensitive) == 0; });
+        const QString list = columns.join(u',');
+        data::SqlText sql{QStringLiteral("insert into ") + table + QStringLiteral(" (") + list + QStringLiteral(")"),
+                          QStringLiteral("select ") + list + QStringLiteral(" from ") + StageTable,
+                          QStringLiteral("drop table ") + StageTable};
+        dm_.sk.execute(khzl.provider(), sql.text());
+        done = true;
+    } catch (const Stop &stop) {
+        failure = stop.message;
+    } catch (const Cancelled &) {
+        failure = QStringLiteral("导入已取消，没有导入任何数据。");
+    } catch (const ReadError &e) {
+        failure = e.message() + QStringLiteral("\n没有导入任何数据。");
+    } catch (const data::Abort &) {
+        failure = QStringLiteral("没有导入任何数据。");
+    } catch (const wire::ServerError &e) {
+        failure = QStringLiteral("导入数据保存失败！\n") + e.message() + QStringLiteral("\n没有导入任何数据。");
+    }
+    dm_.suppressEntryForms = suppressed;
+    state_.unsavedChanges = unsaved;
+    if (!done) {
+        staging.close();
+        dropStage();
+        dm_.ShowMessage_jd(failure);
+        return false;
+    }
+    dm_.writeAccessRecord(QStringLiteral("导入数据到数据表文件:") + table,
+                          QStringLiteral("共导入：") + QString::number(rows_) + QStringLiteral(" 条"));
+    dm_.ShowMessage_jd(QStringLiteral("共完成") + QString::number(rows_) + QStringLiteral("条数据导入完成"));
+    return true;
+}
+
+void ImportJob::stage(SourceReader &reader, const QList<std::pair<int, QString>> &assignments,
+                      data::ClientDataSet &staging)
+{
+    struct Target {
+        int source;
+        int column;
+        wire::Column field;
+    };
+    std::vector<Target> targets;
+    for (const auto &[source, field] : assignments) {
+        const int column = staging.fieldIndex(field);
+        if (column >= 0)
+            targets.push_back({source, column, staging.fields()[size_t(column)]});
+    }
+    const QStringList names = reader.columns();
+    const QString table = reader.selected();
+    reader.select(table); // from the first data row, whatever the preview showed
+    QElapsedTimer clock;
+    clock.start();
+    QVariantList row;
+    qint64 pending = 0;
+    while (reader.next(row)) {
+        ++rows_;
+        const QString place = reader.rowPlace(rows_);
+        staging.append();
+        for (const Target &t : targets)
+            staging.setValue(t.column, fieldValue(row.value(t.source), t.field, place, names.value(t.source)));
+        staging.post();
+        if (++pending == BatchSize) {
+            sendBatch(staging);
+            pending = 0;
+        }
+        if (clock.elapsed() >= 200) {
+            clock.restart();
+            if (progress && !progress(rows_))
+                throw Cancelled{};
+        }
+    }
+    if (pending > 0)
+        sendBatch(staging);
+    if (progress && !progress(rows_))
+        throw Cancelled{};
+}
+
+void ImportJob::sendBatch(data::ClientDataSet &staging)
+{
+    if (staging.applyUpdates() > 0)
+        throw wire::ServerError(QStringLiteral("sql"), staging.lastApplyErrors().value(0));
+    // Reopened empty, so no more than one batch is ever held.
+    staging.close();
+    staging.open();
+}
+
+void ImportJob::dropStage()
+{
+    try {
+        dm_.sk.execute(dm_.khzl.provider(), QStringLiteral("drop table ") + StageTable);
+    } catch (const wire::ServerError &) {
+        // Not there: nothing to drop.
+    }
+}
+
+} // namespace transfer
