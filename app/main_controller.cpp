@@ -9,6 +9,7 @@
 #include "print/layout_canvas.h"
 #include "print/print_job.h"
 #include "search/search_one_field_dialog.h"
+#include "transfer/transfer_commands.h"
 #include "waybill/waybill_fill.h"
 
 #include <QFileDialog>
@@ -263,6 +264,18 @@ void MainController::connectEditing()
     enable(QStringLiteral("权限管理"), [this] { admin::runGroupRights(dm_, &w_); });
     enable(QStringLiteral("设置数据查看权限"), [this] { admin::runDataViewRights(dm_, browser, &w_); });
     enable(QStringLiteral("查询访问记录"), [this] { admin::runAccessRecordViewer(dm_, &w_); });
+    for (const auto &[caption, kind] : {std::pair{QStringLiteral("导入ACCESS数据"), transfer::ImportKind::Access},
+                                        std::pair{QStringLiteral("导入EXCEL数据"), transfer::ImportKind::Excel}})
+        enable(caption, [this, kind] {
+            // Imported rows land in the table, so a table shown pages anew; a working copy stays.
+            if (transfer::runImport(kind, dm_, state_, &w_) && !state_.workingCopyMode) {
+                browser.count_Khzl1_Data();
+                browser.ShoWTableData();
+            }
+        });
+    enable(QStringLiteral("导出数据到Excel文件(*.xls)"), [this] {
+        transfer::runExport(dm_, browser, searchFields(), [this](const QString &text) { w_.showStatus(text); }, &w_);
+    });
     enable(QStringLiteral("删除当前记录数据"), [this] { workingCopy.del_Current_RecordClick(); });
     enable(QStringLiteral("删除选中的多条记录"), [this] {
         QList<data::ClientDataSet::Bookmark> marks;
