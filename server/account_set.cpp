@@ -1,6 +1,7 @@
 #include "account_set.h"
 
 #include "server/sql/engine.h"
+#include "wire/starter_postal_codes.h"
 
 #include <QFile>
 #include <QMutex>
@@ -31,12 +32,6 @@ const char *const rights[] = {"管理员",   "录入数据", "查询数据",    
                               "导出数据", "删除数据", "清空数据",     "修改他人数据", "删除他人数据",
                               "创建新表", "删除旧表", "修改结构",     "合并去重",     "打印信封",
                               "打印名录列表", "修改一列字段内容", "限制查询", "组内共享", "修改行业代码"};
-
-const char *const postalCodes[][3] = {
-    {"100000", "北京市", "北京市"}, {"200000", "上海市", "上海市"}, {"300000", "天津市", "天津市"},
-    {"400000", "重庆市", "重庆市"}, {"510000", "广东省", "广州市"}, {"518000", "广东省", "深圳市"},
-    {"310000", "浙江省", "杭州市"}, {"210000", "江苏省", "南京市"}, {"430000", "湖北省", "武汉市"},
-    {"610000", "四川省", "成都市"}, {"710000", "陕西省", "西安市"}, {"250000", "山东省", "济南市"}};
 
 const char *const industries[][2] = {
     {"A", "农、林、牧、渔业"}, {"B", "采矿业"}, {"C", "制造业"},
@@ -116,8 +111,8 @@ QStringList accountSetSchema()
                         "values ('%1', '%2', '%3', 150, 0, 1000)")
              .arg(DefaultUser, DefaultPassword, DefaultGroup);
     QStringList postal;
-    for (const auto &p : postalCodes)
-        postal << QStringLiteral("('%1', '%2', '%3')").arg(p[0], QString::fromUtf8(p[1]), QString::fromUtf8(p[2]));
+    for (const auto &p : wire::starterPostalCodes)
+        postal << QStringLiteral("('%1', '%2', '%3')").arg(p.code, QString::fromUtf8(p.province), QString::fromUtf8(p.county));
     s << "insert into 邮政编码 (邮政编码, 省市, 县市) values " + postal.join(", ");
     QStringList industry;
     for (const auto &i : industries)
