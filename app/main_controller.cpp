@@ -6,6 +6,7 @@
 #include "browse/grid_layout.h"
 #include "data/dataset_model.h"
 #include "data/db_controls.h"
+#include "entry/fxrinputw.h"
 #include "print/layout_canvas.h"
 #include "print/print_job.h"
 #include "search/search_one_field_dialog.h"
@@ -35,7 +36,8 @@ namespace app {
 MainController::MainController(Tmain &window, data::TDataModule1 &dm, core::MainState &state, data::WorkingCopyLists &lists,
                                LoginController &login, core::ProgramFolder folder)
     : QObject(&window), browser(dm, state, lists), workingCopy(dm, state, lists, browser),
-      search(dm, state, browser, workingCopy, folder), layout(folder), w_(window), dm_(dm), state_(state), lists_(lists),
+      search(dm, state, browser, workingCopy, folder), layout(folder),
+      entryForms({dm, state, folder, browser, search, [this] { saveDirectory(); }}, &window), w_(window), dm_(dm), state_(state), lists_(lists),
       login_(login), folder_(std::move(folder))
 {
     connectTables();
@@ -44,6 +46,7 @@ MainController::MainController(Tmain &window, data::TDataModule1 &dm, core::Main
     connectSearch();
     connectEditing();
     connectWaybill();
+    connectEntry();
 
     connect(w_.khgl, &QAction::triggered, this, [this] { login_.reconnect(); });
     connect(&browser, &browse::TableBrowser::statusText, &w_, &Tmain::showStatus);
@@ -225,26 +228,27 @@ void MainController::connectSearch()
     }
 }
 
+void MainController::saveDirectory()
+{
+    Save_DBGrid();
+    workingCopy.Save_Data_Windows_1();
+    Save_DBGrid();
+    if (w_.khzlModel->columnCount() > 0)
+        browse::writeGridLayout(sharedGridLayoutFile(), browse::captureLayout(*w_.DBGrid1, *w_.khzlModel));
+}
+
 void MainController::SaveButtonClick()
 {
     switch (w_.PageControl1->currentIndex()) {
     case Tmain::CustomerTab:
-        Save_DBGrid();
-        workingCopy.Save_Data_Windows_1();
-        Save_DBGrid();
-        if (w_.khzlModel->columnCount() > 0)
-            browse::writeGridLayout(sharedGridLayoutFile(), browse::captureLayout(*w_.DBGrid1, *w_.khzlModel));
+        saveDirectory();
         break;
     case Tmain::WaybillTab:
         if (layout.save(w_.Edit1->text(), w_.Edit2->text()))
             fillLayoutTree();
         break;
     case Tmain::SenderTab:
-        if (dm_.me.isActive()) {
-            dm_.me.post();
-            if (dm_.me.applyUpdates() > 0)
-                dm_.ShowMessage_jd(QStringLiteral("保存数据失败！"));
-        }
+        entry::saveSenders(dm_);
         break;
     default:
         break;
@@ -306,6 +310,40 @@ void MainController::connectEditing()
         if (data::ClientDataSet *d = tabDataSet(); d && d->isActive())
             guarded([d] { d->remove(); });
     });
+}
+
+MainController::~MainController()
+{
+    // The data module outlives the window and its controller.
+    dm_.openCustomerEntryForm = nullptr;
+    dm_.openSenderEntryForm = nullptr;
+}
+
+void MainController::connectEntry()
+{
+    enable(QStringLiteral("输入客户数据"), [this] {
+        w_.kh_windowsClick();
+        entryForms.inputCustomer();
+    });
+    enable(QStringLiteral("自动生成省市县市内容"), [this] { entryForms.fillProvinces(); });
+    connect(w_.DBGrid1, &QTableView::doubleClicked, this, [this] { guarded([this] { entryForms.editCustomer(); }); });
+    connect(w_.meGrid, &QTableView::doubleClicked, this, [this] { guarded([this] { entryForms.showSenderForm(); }); });
+    w_.EditButton->setEnabled(true);
+    connect(w_.EditButton, &QPushButton::clicked, this, [this] {
+        const int tab = w_.PageControl1->currentIndex();
+        guarded([&] {
+            if (tab == Tmain::CustomerTab)
+                entryForms.editCustomer();
+            else if (tab == Tmain::SenderTab)
+                entryForms.showSenderForm();
+        });
+    });
+    w_.Email_kh->setEnabled(true);
+    connect(w_.Email_kh, &QAction::triggered, this, [this] { guarded([this] { entryForms.Email_khClick(); }); });
+    w_.web_kh->setEnabled(true);
+    connect(w_.web_kh, &QAction::triggered, this, [this] { guarded([this] { entryForms.web_khClick(); }); });
+    dm_.openCustomerEntryForm = [this] { entryForms.showCustomerForm(); };
+    dm_.openSenderEntryForm = [this] { entryForms.showSenderForm(); };
 }
 
 void MainController::activate()

@@ -5,6 +5,7 @@
 #include "app/login_controller.h"
 #include "app/main_window.h"
 #include "browse/grid_cursor.h"
+#include "entry/entry_forms.h"
 #include "search/single_field_search.h"
 #include "waybill/waybill_layout.h"
 
@@ -17,6 +18,7 @@ class MainController : public QObject {
 public:
     MainController(Tmain &window, data::TDataModule1 &dm, core::MainState &state, data::WorkingCopyLists &lists,
                    LoginController &login, core::ProgramFolder folder);
+    ~MainController() override;
 
     // The first activation after a completed login.
     void activate();
@@ -25,6 +27,7 @@ public:
     browse::WorkingCopy workingCopy;
     search::SingleFieldSearch search;
     waybill::WaybillLayout layout;
+    entry::EntryForms entryForms;
 
     // The grid layout files of the current table.
     QString gridLayoutFile() const;
@@ -43,10 +46,13 @@ private:
     void connectSearch();
     void connectEditing();
     void connectWaybill();
+    void connectEntry();
     void showLayout();
     void fillLayoutTree();
     QStringList searchFields() const;
     void SaveButtonClick();
+    // The save command of the directory tab: the changes and the grid layout.
+    void saveDirectory();
     void enable(const QString &caption, const std::function<void()> &handler);
     void showRememberedField(int tab);
     // Runs a command, showing what the server refused instead of letting it escape.

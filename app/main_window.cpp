@@ -444,6 +444,7 @@ void Tmain::setRightsVisibility()
         action(caption)->setVisible(administrator);
     action(u"删除所有数据"_s)->setVisible(dm_.right(u"清空数据"_s));
     action(u"修改一列字段内容"_s)->setVisible(dm_.right(u"修改一列字段内容"_s));
+    action(u"自动生成省市县市内容"_s)->setVisible(dm_.right(u"修改一列字段内容"_s));
 }
 
 void Tmain::setLoggedInCaption()

@@ -15,8 +15,11 @@ namespace entry {
 void setDropDown(QComboBox *box, bool dropDown)
 {
     box->setProperty("dropDown", dropDown);
+    // A box of its own drawing, so that no button is left where the list's would be.
     box->setStyleSheet(dropDown ? QString()
-                                : QStringLiteral("QComboBox::drop-down { width: 0px; border: none; }"
+                                : QStringLiteral("QComboBox { border: 1px solid palette(mid); border-radius: 2px;"
+                                                 " padding: 1px 3px; background: palette(base); }"
+                                                 "QComboBox::drop-down { width: 0px; border: none; }"
                                                  "QComboBox::down-arrow { image: none; }"));
 }
 

@@ -16,7 +16,7 @@ namespace entry {
 namespace {
 constexpr int FormWidth = 720;
 constexpr int FormHeight = 640;
-constexpr int ScrollWidth = 680;
+constexpr int ScrollWidth = 670;
 constexpr int FontPointSize = 10;
 } // namespace
 
@@ -61,6 +61,7 @@ EntryForm::EntryForm(EntryContext &context, data::ClientDataSet &dataSet, const 
     layout->addWidget(Panel2);
 
     ScrollBox1 = new QScrollArea(this);
+    ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *contents = new QWidget;
     contents->resize(ScrollWidth, 100);
     ScrollBox1->setWidget(contents);

@@ -14,7 +14,7 @@ namespace entry {
 namespace {
 constexpr int FormWidth = 739;
 constexpr int FormHeight = 534;
-constexpr int ScrollWidth = 715;
+constexpr int ScrollWidth = 700;
 } // namespace
 
 Tshow::Tshow(data::ClientDataSet &found, const QStringList &fields, QWidget *parent) : QDialog(parent)
@@ -44,6 +44,7 @@ Tshow::Tshow(data::ClientDataSet &found, const QStringList &fields, QWidget *par
     layout->addLayout(top);
 
     ScrollBox1 = new QScrollArea(this);
+    ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *contents = new QWidget;
     contents->resize(ScrollWidth, 100);
     ScrollBox1->setWidget(contents);

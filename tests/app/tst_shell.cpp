@@ -75,7 +75,7 @@ private Q_SLOTS:
         p.controller.activate();
 
         QCOMPARE(p.window.windowTitle(), QString("Velbor在线快递单打印软件1.0 [数据库：test] [当前用户：wang]"));
-        for (const char *hidden : {"权限管理", "设置数据查看权限", "查询访问记录", "删除所有数据", "修改一列字段内容"})
+        for (const char *hidden : {"权限管理", "设置数据查看权限", "查询访问记录", "删除所有数据", "修改一列字段内容", "自动生成省市县市内容"})
             QVERIFY2(!p.window.action(QString::fromUtf8(hidden))->isVisible(), hidden);
         QVERIFY(p.window.ToolBar1->isVisible());
         core::installStockFiles(p.folder);
@@ -112,7 +112,7 @@ private Q_SLOTS:
         p.login.login();
         QVERIFY(p.state.loginCompleted);
         p.controller.activate();
-        for (const char *shown : {"权限管理", "设置数据查看权限", "查询访问记录", "删除所有数据", "修改一列字段内容"})
+        for (const char *shown : {"权限管理", "设置数据查看权限", "查询访问记录", "删除所有数据", "修改一列字段内容", "自动生成省市县市内容"})
             QVERIFY2(p.window.action(QString::fromUtf8(shown))->isVisible(), shown);
     }
 

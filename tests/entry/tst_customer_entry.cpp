@@ -1,5 +1,5 @@
 // The customer entry form, its lookups and the province fill, against a real server with the
-// widgets offscreen.
+// widgets offscreen. With VELBOR_SCREENSHOT_DIR the dialogs are also saved as pictures.
 
 #include "core/list_file.h"
 #include "core/prompt_service.h"
@@ -41,6 +41,8 @@ template <class D> void onNextDialog(std::function<void(D &)> step, bool *seen =
             *seen = dialog != nullptr;
         if (dialog) {
             step(*dialog);
+            if (const QByteArray dir = qgetenv("VELBOR_SCREENSHOT_DIR"); !dir.isEmpty())
+                dialog->grab().save(QString::fromLocal8Bit(dir) + u'/' + dialog->objectName() + QStringLiteral(".png"));
             dialog->accept();
         }
     });
@@ -89,7 +91,7 @@ private Q_SLOTS:
         QCOMPARE(form.boxes->count(), 5);
         QCOMPARE(form.boxes->field(0), QString("公司名称"));
         QCOMPARE(form.boxes->box(0)->currentText(), QString("甲公司"));
-        QCOMPARE(form.boxes->box(0)->geometry(), QRect(104, 42, 680 - 104 - 30, 22)); // 100 characters, capped
+        QCOMPARE(form.boxes->box(0)->geometry(), QRect(104, 42, 670 - 104 - 30, 22)); // 100 characters, capped
         QCOMPARE(form.boxes->box(4)->geometry().width(), 140); // float
         QCOMPARE(form.boxes->box("省市")->findText("广东省") >= 0, true);
         QCOMPARE(form.boxes->box("县市")->findText("北京市") >= 0, true);
