@@ -22,11 +22,15 @@ enum class Feed { Horizontal = 0, Vertical = 1 };
 enum class Alignment { Left, Centre, Right };
 
 // A 44-byte font entry: the name (at most 20 GBK bytes), the size in points and the colour.
-// Style and character set are not part of the file.
+// Style is not part of the file: a style chosen in the designer lives until the layout is reloaded.
 struct FontEntry {
     QString name;
     int pointSize = 0;
     QColor colour = QColor(0, 0, 0);
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strikeOut = false;
     bool operator==(const FontEntry &) const = default;
 };
 

@@ -49,6 +49,17 @@ QStringList LayoutTree::toLines() const
     return lines;
 }
 
+int LayoutTree::find(const QString &text) const
+{
+    if (text.isEmpty())
+        return -1;
+    for (int node = 0; node < size(); ++node) {
+        if (nodes_[node].text.contains(text))
+            return node;
+    }
+    return -1;
+}
+
 int LayoutTree::add(const QString &text)
 {
     if (selected_ < 0) {

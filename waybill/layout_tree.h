@@ -39,6 +39,9 @@ public:
     // Adds a node at the end of the selected node's level (of the top level when none is
     // selected) and returns its index; the selection stays where it was.
     int add(const QString &text);
+    // The first node in tree order, at any level, whose text contains `text`; -1 for an empty
+    // text or no match.
+    int find(const QString &text) const;
     // Removes the node and the nodes below it; a removed selection becomes none.
     void remove(int node);
 

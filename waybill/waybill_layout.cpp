@@ -31,7 +31,61 @@ int clampIntoCanvas(int value, int extent)
 
 WaybillLayout::WaybillLayout(core::ProgramFolder folder) : folder_(std::move(folder)), tree_(LayoutTree::builtIn())
 {
+    sizeCanvas();
+}
+
+void WaybillLayout::sizeCanvas()
+{
     canvas_ = QSize(scale_.toCanvas(length_).value(), scale_.toCanvas(height_).value());
+}
+
+void WaybillLayout::setLength(Tenths length)
+{
+    record_.setLength(length);
+    length_ = Tenths(qBound(kMinLength, length.value(), kMaxLength));
+    sizeCanvas();
+}
+
+void WaybillLayout::setHeight(Tenths height)
+{
+    record_.setHeight(height);
+    height_ = Tenths(qBound(kMinLength, height.value(), kMaxLength));
+    sizeCanvas();
+}
+
+void WaybillLayout::spacePostalDigits(Side side)
+{
+    std::optional<PostalItem> &digits = postal(side);
+    if (!digits)
+        return;
+    const QPoint first = digits->digitPos[0];
+    for (int i = 1; i < 6; ++i) {
+        const int step = scale_.toCanvas(Tenths(record_.postalSpacing(side).value() * i)).value();
+        digits->digitPos[i] = first + QPoint(step, 0);
+    }
+}
+
+WaybillLayout::DesignState WaybillLayout::designState() const
+{
+    return {record_, length_,   height_, canvas_, recipients_,  senders_, recipientPostal_,
+            senderPostal_, notes_, amountBoxes_, icon_, feed_};
+}
+
+void WaybillLayout::restoreDesignState(const DesignState &state)
+{
+    record_ = state.record;
+    length_ = state.length;
+    height_ = state.height;
+    canvas_ = state.canvas;
+    recipients_ = state.recipients;
+    senders_ = state.senders;
+    recipientPostal_ = state.recipientPostal;
+    senderPostal_ = state.senderPostal;
+    notes_ = state.notes;
+    amountBoxes_ = state.amountBoxes;
+    icon_ = state.icon;
+    feed_ = state.feed;
+    postalAutoPad_ = record_.postalAutoPad();
 }
 
 QString WaybillLayout::name() const
@@ -60,6 +114,10 @@ QFont WaybillLayout::canvasFont(const FontEntry &font) const
 {
     QFont canvas(font.name);
     canvas.setPixelSize(qMax(1, canvasFontPixels(scale_.canvasPoints(font.pointSize))));
+    canvas.setBold(font.bold);
+    canvas.setItalic(font.italic);
+    canvas.setUnderline(font.underline);
+    canvas.setStrikeOut(font.strikeOut);
     return canvas;
 }
 
@@ -90,7 +148,7 @@ bool WaybillLayout::OpenXinFeng_CanShu_File()
     const bool hasPicture = QFileInfo::exists(picture);
     background_ = hasPicture ? QImageReader(picture).read() : QImage();
     scale_ = DesignerScale::forLayout(layout, hasPicture);
-    canvas_ = QSize(scale_.toCanvas(length_).value(), scale_.toCanvas(height_).value());
+    sizeCanvas();
 
     icon_.rect = record_.iconRect();
     icon_.shown = record_.iconShown();
@@ -99,7 +157,8 @@ bool WaybillLayout::OpenXinFeng_CanShu_File()
         loadTuBiaoFile();
     buildSlots(Side::Sender);
     buildSlots(Side::Recipient);
-    chooseFeed(record_.feed());
+    // Showing the stored feed is no choice of the user's: automatic printer setup stays as stored.
+    feed_ = record_.feed();
     buildNotes();
     resetAmountBoxes();
     SetJinEJianJu();
@@ -128,13 +187,11 @@ void WaybillLayout::buildSlots(Side side)
     if (record_.postalColumn(side).isEmpty())
         return;
     PostalItem digits{record_.postalColumn(side), record_.postalFont(side), {}, {}};
-    const QPoint first = record_.postalPos(side);
-    for (int i = 0; i < 6; ++i) {
-        const int step = scale_.toCanvas(Tenths(record_.postalSpacing(side).value() * i)).value();
-        digits.digitPos[i] = first + QPoint(step, 0);
+    digits.digitPos[0] = record_.postalPos(side);
+    for (int i = 0; i < 6; ++i)
         digits.digits[i] = QString::number(i + 1);
-    }
     postalItem = digits;
+    spacePostalDigits(side);
 }
 
 void WaybillLayout::buildNotes()
@@ -179,9 +236,10 @@ void WaybillLayout::LabelToXincs()
         for (int k = 1; k <= items.size(); ++k) {
             const SlotItem &item = items[k - 1];
             QPoint pos = item.pos;
-            // Slot 2 aligned right keeps its right edge.
+            // Slot 2 aligned right keeps the right edge it has in the record: filling derives the
+            // label's place from it and a drag moves it, so the text's width never adds up here.
             if (side == Side::Recipient && k == 2 && record_.alignment(2) == Alignment::Right)
-                pos.rx() += labelSize(item.text, item.font).width();
+                pos.setX(record_.slotPos(side, 2).x());
             record_.setSlotPos(side, k, pos);
             record_.setSlotColour(side, k, item.font.colour);
         }

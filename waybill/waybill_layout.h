@@ -30,6 +30,7 @@ struct SlotItem {
     QString continuationText;
     QPoint continuationPos;
     bool continuationVisible = false;
+    bool operator==(const SlotItem &) const = default;
 };
 
 // A side's six postal-code digit boxes; box 1 is at the stored position.
@@ -38,6 +39,7 @@ struct PostalItem {
     FontEntry font;
     std::array<QPoint, 6> digitPos;
     std::array<QString, 6> digits;
+    bool operator==(const PostalItem &) const = default;
 };
 
 struct NoteArea {
@@ -45,25 +47,46 @@ struct NoteArea {
     QSize size;
     FontEntry font; // shown at the stored size
     QStringList lines;
+    bool operator==(const NoteArea &) const = default;
 };
 
 struct AmountBox {
     QPoint pos;
     QString text;
     bool visible = false;
+    bool operator==(const AmountBox &) const = default;
 };
 
 struct IconItem {
     bool shown = false;
     QRect rect;
     QString picture; // the file shown; empty while there is none
+    bool operator==(const IconItem &) const = default;
 };
 
 class WaybillLayout {
 public:
+
     static constexpr int kMinLength = 100; // the designer's length and height boxes
     static constexpr int kMaxLength = 9999;
     static constexpr int kAmountBoxes = 9;
+
+    // What the designer edits, kept whole for its undo and redo.
+    struct DesignState {
+        LayoutRecord record;
+        Tenths length{kMinLength};
+        Tenths height{kMinLength};
+        QSize canvas;
+        QList<SlotItem> recipients;
+        QList<SlotItem> senders;
+        std::optional<PostalItem> recipientPostal;
+        std::optional<PostalItem> senderPostal;
+        QList<NoteArea> notes;
+        std::array<AmountBox, kAmountBoxes> amountBoxes;
+        IconItem icon;
+        Feed feed = Feed::Horizontal;
+        bool operator==(const DesignState &) const = default;
+    };
 
     explicit WaybillLayout(core::ProgramFolder folder);
 
@@ -104,9 +127,19 @@ public:
     bool postalAutoPad() const { return postalAutoPad_; }
     void setPostalAutoPad(bool on);
     bool postalFramesVisible() const { return record_.postalFramesShown(); }
-    // The checked feed button. Choosing the other one switches automatic printer setup on.
+    // The checked feed button. A user choosing the other one switches automatic printer setup on;
+    // loading a layout only shows its feed.
     Feed feed() const { return feed_; }
     void chooseFeed(Feed feed);
+
+    // The designer's length and height: the record and the canvas follow.
+    void setLength(Tenths length);
+    void setHeight(Tenths height);
+    // Digits 2 to 6 of a side placed from digit 1 at the side's spacing.
+    void spacePostalDigits(Side side);
+
+    DesignState designState() const;
+    void restoreDesignState(const DesignState &state);
 
     // A slot or postal-code font as the canvas shows it: scaled, at 96 dpi.
     QFont canvasFont(const FontEntry &font) const;
@@ -151,6 +184,7 @@ public:
 
 private:
     QString layoutFile(const QString &suffix) const;
+    void sizeCanvas();
 
     core::ProgramFolder folder_;
     LayoutTree tree_;

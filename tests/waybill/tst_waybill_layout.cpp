@@ -200,18 +200,19 @@ void TestWaybillLayout::rightAlignedSlot2SavesRightEdge_data()
 {
     QTest::addColumn<int>("slot");
     QTest::addColumn<int>("alignment");
-    QTest::addColumn<bool>("rightEdge");
+    QTest::addColumn<int>("savedX");
 
-    QTest::newRow("slot 2 right") << 2 << int(Alignment::Right) << true;
-    QTest::newRow("slot 2 centred") << 2 << int(Alignment::Centre) << false;
-    QTest::newRow("slot 3 right") << 3 << int(Alignment::Right) << false;
+    // The right edge stays as stored however wide the text filled in is.
+    QTest::newRow("slot 2 right") << 2 << int(Alignment::Right) << 200;
+    QTest::newRow("slot 2 centred") << 2 << int(Alignment::Centre) << 210;
+    QTest::newRow("slot 3 right") << 3 << int(Alignment::Right) << 210;
 }
 
 void TestWaybillLayout::rightAlignedSlot2SavesRightEdge()
 {
     QFETCH(int, slot);
     QFETCH(int, alignment);
-    QFETCH(bool, rightEdge);
+    QFETCH(int, savedX);
 
     writeRecord(u"京城快递"_s, [&](LayoutRecord &r) {
         r.setSlotCount(Side::Recipient, 3);
@@ -223,13 +224,12 @@ void TestWaybillLayout::rightAlignedSlot2SavesRightEdge()
     SlotItem &item = layout_->slotItems(Side::Recipient)[slot - 1];
     item.text = u"北京市海淀区"_s;
     item.font.colour = QColor(1, 2, 3);
-    const int width = layout_->labelSize(item.text, item.font).width();
-    QVERIFY(width > 0);
+    item.pos.rx() += 10;
 
     QVERIFY(layout_->save(u"0"_s, u"0"_s));
     QString error;
     const LayoutRecord saved = *LayoutRecord::readFile(folder_->layouts() + u"京城快递.cs"_s, &error);
-    QCOMPARE(saved.slotPos(Side::Recipient, slot), QPoint(rightEdge ? 200 + width : 200, 40));
+    QCOMPARE(saved.slotPos(Side::Recipient, slot), QPoint(savedX, 40));
     QCOMPARE(saved.slotFont(Side::Recipient, slot).colour, QColor(1, 2, 3));
 }
 
@@ -389,7 +389,8 @@ void TestWaybillLayout::feedAtLoad_data()
     QTest::addColumn<bool>("switchedOn");
 
     QTest::newRow("same as the checked button") << int(Feed::Horizontal) << false << false;
-    QTest::newRow("other than the checked button") << int(Feed::Vertical) << false << true;
+    // Loading shows the stored feed; only a user's choice switches the setup on.
+    QTest::newRow("other than the checked button") << int(Feed::Vertical) << false << false;
     QTest::newRow("already on") << int(Feed::Horizontal) << true << true;
 }
 
