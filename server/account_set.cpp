@@ -161,7 +161,7 @@ void AccountSets::create(const QString &name) const
     }
 }
 
-sqlite3 *AccountSets::open(const QString &name) const
+std::unique_ptr<AccountSet> AccountSets::open(const QString &name) const
 {
     if (!isValidAccountSetName(name))
         throw sql::SqlError(QStringLiteral("账套名称无效: %1").arg(name));
@@ -174,7 +174,51 @@ sqlite3 *AccountSets::open(const QString &name) const
             create(name);
         }
     }
-    return openFile(pathOf(name), SQLITE_OPEN_READWRITE);
+    return std::make_unique<AccountSet>(openFile(pathOf(name), SQLITE_OPEN_READWRITE));
+}
+
+AccountSet::AccountSet(sqlite3 *db) : db_(db), engine_(std::make_unique<sql::SqliteEngine>(db)) {}
+
+AccountSet::~AccountSet()
+{
+    engine_.reset();
+    sqlite3_close_v2(db_);
+}
+
+bool AccountSet::admits(const QString &user, const QString &password) const
+{
+    const auto rows = engine_->rows(
+        QStringLiteral("select count(*) from 员工账号, 组权限 where 用户名称 = ?1 and 密码 = ?2 and 组名 = 所属组名"),
+        {user, password});
+    return !rows.empty() && rows.front().front().toLongLong() != 0;
+}
+
+QStringList AccountSet::directoryTables() const
+{
+    QStringList names;
+    for (const QStringList &row :
+         engine_->rows(QStringLiteral("select name from sqlite_master where type = 'table' and name not like "
+                                      "'sqlite\\_%' escape '\\' order by rowid")))
+        if (!systemTables().contains(row[0], Qt::CaseInsensitive))
+            names << row[0];
+    return names;
+}
+
+QStringList AccountSet::tablesOfUser(const QString &user) const
+{
+    const QStringList all = directoryTables();
+    const auto group = engine_->rows(
+        QStringLiteral("select 组名, 管理员 from 员工账号, 组权限 where 用户名称 = ?1 and 组名 = 所属组名"), {user});
+    if (group.empty() || group.front()[1].toLongLong() != 0)
+        return all;
+    const auto granted = engine_->rows(QStringLiteral("select 表名 from 表权限 where 组名 = ?1 order by ID"),
+                                       {group.front()[0]});
+    QStringList names;
+    for (const QStringList &row : granted)
+        for (const QString &t : all)
+            if (t.compare(row[0], Qt::CaseInsensitive) == 0 && !names.contains(t))
+                names << t;
+    return granted.empty() ? all : names;
 }
 
 } // namespace server

@@ -1,9 +1,12 @@
 #pragma once
 // Account sets: one SQLite file per account set in the server's data folder.
 
+#include "server/sql/engine.h"
+
 #include <QDir>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 struct sqlite3;
 
@@ -20,12 +23,34 @@ inline constexpr auto TemplateTable = "默认表结构";
 // A plain name: no path separators, no leading dot, no control characters.
 bool isValidAccountSetName(const QString &name);
 
+// One connection to an account set: the engine that runs the client's SQL on it, and the reads the
+// login and the table lists make of its system tables.
+class AccountSet {
+public:
+    explicit AccountSet(sqlite3 *db);
+    ~AccountSet();
+    AccountSet(const AccountSet &) = delete;
+    AccountSet &operator=(const AccountSet &) = delete;
+
+    sql::Engine &engine() { return *engine_; }
+    // The user name and password match an account exactly (case and blanks count) whose group exists.
+    bool admits(const QString &user, const QString &password) const;
+    // Every directory table, in the order they were made.
+    QStringList directoryTables() const;
+    // The directory tables the user's group may open.
+    QStringList tablesOfUser(const QString &user) const;
+
+private:
+    sqlite3 *db_;
+    std::unique_ptr<sql::SqliteEngine> engine_;
+};
+
 class AccountSets {
 public:
     AccountSets(QString dataDir, bool mayCreate) : dataDir_(std::move(dataDir)), mayCreate_(mayCreate) {}
 
     // Opens a connection to the account set, creating it first when allowed. Throws sql::SqlError.
-    sqlite3 *open(const QString &name) const;
+    std::unique_ptr<AccountSet> open(const QString &name) const;
     QString pathOf(const QString &name) const;
 
 private:

@@ -2,8 +2,6 @@
 
 #include "wire/row_codec.h"
 #include <QDateTime>
-#include <QHash>
-#include <sqlite3.h>
 
 namespace server {
 
@@ -17,78 +15,14 @@ public:
     QString message;
 };
 
-QString text(sqlite3_stmt *stmt, int column)
-{
-    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)),
-                             sqlite3_column_bytes(stmt, column));
-}
-
-// A prepared statement for this file's own catalogue queries.
-class Statement {
-public:
-    Statement(sqlite3 *db, const char *sqlText)
-    {
-        if (sqlite3_prepare_v2(db, sqlText, -1, &stmt_, nullptr) != SQLITE_OK)
-            throw sql::SqlError(QString::fromUtf8(sqlite3_errmsg(db)));
-    }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement &bind(int index, const QString &value)
-    {
-        const QByteArray utf8 = value.toUtf8();
-        sqlite3_bind_text(stmt_, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    bool next() { return sqlite3_step(stmt_) == SQLITE_ROW; }
-    QString text(int column) const { return server::text(stmt_, column); }
-    qint64 integer(int column) const { return sqlite3_column_int64(stmt_, column); }
-
-private:
-    sqlite3_stmt *stmt_ = nullptr;
-};
-
-void bindValue(sqlite3_stmt *stmt, int index, const QCborValue &value)
-{
-    switch (value.type()) {
-    case QCborValue::Integer:
-        sqlite3_bind_int64(stmt, index, value.toInteger());
-        break;
-    case QCborValue::Double:
-        sqlite3_bind_double(stmt, index, value.toDouble());
-        break;
-    case QCborValue::True:
-    case QCborValue::False:
-        sqlite3_bind_int(stmt, index, value.toBool() ? 1 : 0);
-        break;
-    case QCborValue::String: {
-        const QByteArray utf8 = value.toString().toUtf8();
-        sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-        break;
-    }
-    case QCborValue::ByteArray: {
-        const QByteArray bytes = value.toByteArray();
-        sqlite3_bind_blob(stmt, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-        break;
-    }
-    default:
-        sqlite3_bind_null(stmt, index);
-    }
-}
-
 } // namespace
 
 // An open query whose rows the client fetches packet by packet.
 class Cursor {
 public:
-    explicit Cursor(std::unique_ptr<sql::Query> query) : query_(std::move(query))
-    {
-        step();
-        if (hasRow_)
-            query_->refineColumns();
-        for (const wire::Column &c : query_->columns())
-            boolean_.push_back(c.type == wire::FieldType::Boolean);
-    }
+    explicit Cursor(std::unique_ptr<sql::ResultSet> rows) : rows_(std::move(rows)) { hasRow_ = rows_->next(); }
 
-    const std::vector<wire::Column> &columns() const { return query_->columns(); }
+    const std::vector<wire::Column> &columns() const { return rows_->columns(); }
 
     // Appends up to `count` rows (all when negative) to `out` as one CBOR array; true at the end.
     bool readPacket(int count, QByteArray &out)
@@ -101,8 +35,8 @@ public:
             out.append(settled_.constData() + begin, settledEnds_[settledNext_] - begin);
         }
         for (; (count < 0 || n < count) && hasRow_; ++n) {
-            writeRow(writer);
-            step();
+            rows_->writeRow(writer);
+            hasRow_ = rows_->next();
         }
         writer.endRows();
         return atEnd();
@@ -114,53 +48,14 @@ public:
     {
         wire::RowWriter writer(settled_);
         while (hasRow_) {
-            writeRow(writer);
+            rows_->writeRow(writer);
             settledEnds_.push_back(settled_.size());
-            step();
+            hasRow_ = rows_->next();
         }
     }
 
 private:
-    void step()
-    {
-        const int rc = sqlite3_step(query_->stmt());
-        hasRow_ = rc == SQLITE_ROW;
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-            throw sql::SqlError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(query_->stmt()))));
-        if (!hasRow_)
-            sqlite3_reset(query_->stmt()); // releases the read transaction
-    }
-
-    void writeRow(wire::RowWriter &writer)
-    {
-        sqlite3_stmt *stmt = query_->stmt();
-        const int n = int(boolean_.size());
-        writer.beginRow(quint64(n));
-        for (int i = 0; i < n; ++i) {
-            switch (sqlite3_column_type(stmt, i)) {
-            case SQLITE_INTEGER:
-                if (boolean_[i])
-                    writer.boolean(sqlite3_column_int64(stmt, i) != 0);
-                else
-                    writer.integer(sqlite3_column_int64(stmt, i));
-                break;
-            case SQLITE_FLOAT:
-                writer.real(sqlite3_column_double(stmt, i));
-                break;
-            case SQLITE_TEXT:
-                writer.text(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)), sqlite3_column_bytes(stmt, i));
-                break;
-            case SQLITE_BLOB:
-                writer.bytes(static_cast<const char *>(sqlite3_column_blob(stmt, i)), sqlite3_column_bytes(stmt, i));
-                break;
-            default:
-                writer.null();
-            }
-        }
-    }
-
-    std::unique_ptr<sql::Query> query_;
-    std::vector<bool> boolean_;
+    std::unique_ptr<sql::ResultSet> rows_;
     bool hasRow_ = false;
     QByteArray settled_;               // rows read ahead by settle(), CBOR-encoded back to back
     std::vector<qsizetype> settledEnds_;
@@ -174,10 +69,7 @@ Session::~Session() { closeDatabase(); }
 void Session::closeDatabase()
 {
     cursors_.clear();
-    engine_.reset();
-    if (db_)
-        sqlite3_close_v2(db_);
-    db_ = nullptr;
+    db_.reset();
     user_.clear();
     accountSet_.clear();
 }
@@ -241,7 +133,7 @@ QCborMap Session::dispatch(const QCborMap &request)
         requireLogin();
         requireProvider(request);
         settleCursors();
-        return {{wire::key::affected, engine_->execute(request.value(wire::key::sql).toString())}};
+        return {{wire::key::affected, db_->engine().execute(request.value(wire::key::sql).toString())}};
     }
     if (op == wire::op::apply)
         return apply(request);
@@ -279,7 +171,7 @@ QCborValue Session::call(const QString &method, const QCborValue &argument)
     }
     if (method == QLatin1StringView("GetAllTables") || method == QLatin1StringView("GetAllTables1")) {
         requireLogin();
-        const QStringList tables = method.endsWith(u'1') ? directoryTables() : tablesOfUser();
+        const QStringList tables = method.endsWith(u'1') ? db_->directoryTables() : db_->tablesOfUser(user_);
         QCborArray result;
         for (const QString &t : tables)
             result.append(t);
@@ -300,13 +192,9 @@ void Session::login(const QCborValue &argument)
     // A repeated login to the same account set keeps the connection and its working copies.
     if (db_ && accountSet != accountSet_)
         closeDatabase();
-    if (!db_) {
+    if (!db_)
         db_ = accountSets_.open(accountSet);
-        engine_ = std::make_unique<sql::SqliteEngine>(db_);
-    }
-    Statement check(db_, "select count(*) from 员工账号, 组权限 where 用户名称 = ?1 and 密码 = ?2 and 组名 = 所属组名");
-    check.bind(1, user).bind(2, password);
-    if (!check.next() || check.integer(0) == 0) {
+    if (!db_->admits(user, password)) {
         closeDatabase();
         throw RequestError(wire::errc::login, QStringLiteral("用户登录失败！请重新输入用户名和密码！"));
     }
@@ -314,43 +202,12 @@ void Session::login(const QCborValue &argument)
     user_ = user;
 }
 
-QStringList Session::directoryTables() const
-{
-    Statement tables(db_, "select name from sqlite_master where type = 'table' and name not like 'sqlite\\_%' "
-                          "escape '\\' order by rowid");
-    QStringList names;
-    while (tables.next())
-        if (!systemTables().contains(tables.text(0), Qt::CaseInsensitive))
-            names << tables.text(0);
-    return names;
-}
-
-QStringList Session::tablesOfUser() const
-{
-    const QStringList all = directoryTables();
-    Statement group(db_, "select 组名, 管理员 from 员工账号, 组权限 where 用户名称 = ?1 and 组名 = 所属组名");
-    group.bind(1, user_);
-    if (!group.next() || group.integer(1) != 0)
-        return all;
-    Statement granted(db_, "select 表名 from 表权限 where 组名 = ?1 order by ID");
-    granted.bind(1, group.text(0));
-    QStringList names;
-    bool anyRow = false;
-    while (granted.next()) {
-        anyRow = true;
-        for (const QString &t : all)
-            if (t.compare(granted.text(0), Qt::CaseInsensitive) == 0 && !names.contains(t))
-                names << t;
-    }
-    return anyRow ? names : all;
-}
-
 QCborMap Session::openQuery(const QCborMap &request)
 {
     requireLogin();
     requireProvider(request);
     settleCursors();
-    auto cursor = std::make_unique<Cursor>(engine_->openQuery(request.value(wire::key::sql).toString()));
+    auto cursor = std::make_unique<Cursor>(db_->engine().open(request.value(wire::key::sql).toString()));
     QCborMap reply;
     reply.insert(wire::key::columns, wire::columnsToCbor(cursor->columns()));
     QByteArray rows;
@@ -384,132 +241,6 @@ QCborMap Session::fetch(const QCborMap &request)
     return reply;
 }
 
-namespace {
-
-struct TableColumns {
-    QStringList names;
-    QString identity; // the identity column, if any
-    QString spelling(const QString &name) const
-    {
-        for (const QString &n : names)
-            if (n.compare(name, Qt::CaseInsensitive) == 0)
-                return n;
-        return {};
-    }
-};
-
-TableColumns columnsOf(sqlite3 *db, const QString &table)
-{
-    Statement info(db, "select name, pk, upper(type) from pragma_table_info(?1)");
-    info.bind(1, table);
-    TableColumns columns;
-    while (info.next()) {
-        columns.names << info.text(0);
-        if (info.integer(1) == 1 && info.text(2).startsWith(QLatin1StringView("INT")))
-            columns.identity = info.text(0);
-    }
-    return columns;
-}
-
-// Applies one change; returns the new identity of an inserted row. Throws sql::SqlError.
-class ChangeWriter {
-public:
-    ChangeWriter(sqlite3 *db, QString table, TableColumns columns)
-        : db_(db), table_(std::move(table)), columns_(std::move(columns)) {}
-    ~ChangeWriter()
-    {
-        for (sqlite3_stmt *s : std::as_const(prepared_))
-            sqlite3_finalize(s);
-    }
-
-    QCborValue apply(const QCborMap &change)
-    {
-        const QString kind = change.value(wire::key::kind).toString();
-        const QCborMap oldValues = change.value(wire::key::oldValues).toMap();
-        const QCborMap newValues = change.value(wire::key::newValues).toMap();
-        QStringList setColumns;
-        std::vector<QCborValue> values;
-        QString sqlText;
-        if (kind == QLatin1StringView("insert")) {
-            for (auto it = newValues.cbegin(); it != newValues.cend(); ++it) {
-                const QString column = column_(it.key().toString());
-                if (column.compare(columns_.identity, Qt::CaseInsensitive) == 0)
-                    continue;
-                setColumns << sql::quoteIdentifier(column);
-                values.push_back(it.value());
-            }
-            sqlText = setColumns.isEmpty()
-                          ? QStringLiteral("insert into %1 default values").arg(sql::quoteIdentifier(table_))
-                          : QStringLiteral("insert into %1 (%2) values (%3)")
-                                .arg(sql::quoteIdentifier(table_), setColumns.join(u','),
-                                     QStringList(setColumns.size(), QStringLiteral("?")).join(u','));
-        } else if (kind == QLatin1StringView("update") || kind == QLatin1StringView("delete")) {
-            if (oldValues.isEmpty())
-                throw sql::SqlError(QStringLiteral("缺少定位记录的原值"));
-            if (kind == QLatin1StringView("update")) {
-                for (auto it = newValues.cbegin(); it != newValues.cend(); ++it) {
-                    setColumns << sql::quoteIdentifier(column_(it.key().toString())) + "=?";
-                    values.push_back(it.value());
-                }
-                if (setColumns.isEmpty())
-                    return {};
-            }
-            QStringList where;
-            for (auto it = oldValues.cbegin(); it != oldValues.cend(); ++it) {
-                where << sql::quoteIdentifier(column_(it.key().toString())) + " is ?";
-                values.push_back(it.value());
-            }
-            sqlText = kind == QLatin1StringView("update")
-                          ? QStringLiteral("update %1 set %2 where %3")
-                                .arg(sql::quoteIdentifier(table_), setColumns.join(u','), where.join(" and "))
-                          : QStringLiteral("delete from %1 where %2")
-                                .arg(sql::quoteIdentifier(table_), where.join(" and "));
-        } else {
-            throw sql::SqlError(QStringLiteral("未知的更改类型: %1").arg(kind));
-        }
-
-        sqlite3_stmt *stmt = prepare(sqlText);
-        for (int i = 0; i < int(values.size()); ++i)
-            bindValue(stmt, i + 1, values[i]);
-        const int rc = sqlite3_step(stmt);
-        sqlite3_reset(stmt);
-        if (rc != SQLITE_DONE)
-            throw sql::SqlError(QString::fromUtf8(sqlite3_errmsg(db_)));
-        if (kind == QLatin1StringView("insert"))
-            return columns_.identity.isEmpty() ? QCborValue() : QCborValue(qint64(sqlite3_last_insert_rowid(db_)));
-        if (sqlite3_changes(db_) == 0)
-            throw sql::SqlError(QStringLiteral("记录已被他人修改或删除"));
-        return {};
-    }
-
-private:
-    QString column_(const QString &name) const
-    {
-        const QString column = columns_.spelling(name);
-        if (column.isEmpty())
-            throw sql::SqlError(QStringLiteral("表 %1 中没有字段 %2").arg(table_, name));
-        return column;
-    }
-
-    sqlite3_stmt *prepare(const QString &sqlText)
-    {
-        sqlite3_stmt *&stmt = prepared_[sqlText];
-        if (!stmt && sqlite3_prepare_v2(db_, sqlText.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK) {
-            const QString message = QString::fromUtf8(sqlite3_errmsg(db_));
-            prepared_.remove(sqlText);
-            throw sql::SqlError(message);
-        }
-        return stmt;
-    }
-
-    sqlite3 *db_;
-    QString table_;
-    TableColumns columns_;
-    QHash<QString, sqlite3_stmt *> prepared_;
-};
-
-} // namespace
-
 QCborMap Session::apply(const QCborMap &request)
 {
     requireLogin();
@@ -518,34 +249,14 @@ QCborMap Session::apply(const QCborMap &request)
     const QString table = sql::firstFromTable(request.value(wire::key::sql).toString());
     if (table.isEmpty())
         throw sql::SqlError(QStringLiteral("无法从命令文本确定要更新的表"));
-    TableColumns columns = columnsOf(db_, table);
-    if (columns.names.isEmpty())
-        throw sql::SqlError(QStringLiteral("表不存在: %1").arg(table));
-
-    // Each change stands alone: SQLite undoes a failing statement only, so the others still commit.
-    if (sqlite3_exec(db_, "begin immediate", nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw sql::SqlError(QString::fromUtf8(sqlite3_errmsg(db_)));
     QCborArray results;
-    {
-        ChangeWriter writer(db_, table, std::move(columns));
-        for (const QCborValue &change : request.value(wire::key::changes).toArray()) {
-            QCborMap result;
-            try {
-                const QCborValue newId = writer.apply(change.toMap());
-                result.insert(wire::key::ok, true);
-                if (!newId.isUndefined() && !newId.isNull())
-                    result.insert(wire::key::newId, newId);
-            } catch (const sql::SqlError &e) {
-                result.insert(wire::key::ok, false);
-                result.insert(wire::key::error, e.message());
-            }
-            results.append(result);
-        }
-    }
-    if (sqlite3_exec(db_, "commit", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        const QString message = QString::fromUtf8(sqlite3_errmsg(db_));
-        sqlite3_exec(db_, "rollback", nullptr, nullptr, nullptr);
-        throw sql::SqlError(message);
+    for (const sql::ChangeResult &r : db_->engine().applyChanges(table, request.value(wire::key::changes).toArray())) {
+        QCborMap result{{wire::key::ok, r.ok}};
+        if (!r.ok)
+            result.insert(wire::key::error, r.error);
+        else if (!r.newId.isUndefined() && !r.newId.isNull())
+            result.insert(wire::key::newId, r.newId);
+        results.append(result);
     }
     return {{wire::key::results, results}};
 }

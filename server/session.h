@@ -1,6 +1,6 @@
 #pragma once
-// One client connection's state on the server: its login, its SQLite connection (and with it its
-// temporary tables) and its open cursors.
+// One client connection's state on the server: its login, its account-set connection (and with it
+// its temporary tables) and its open cursors.
 
 #include "account_set.h"
 #include "server/sql/engine.h"
@@ -9,8 +9,6 @@
 #include <QCborArray>
 #include <map>
 #include <memory>
-
-struct sqlite3;
 
 namespace server {
 
@@ -34,8 +32,6 @@ private:
     QCborMap apply(const QCborMap &request);
 
     void login(const QCborValue &argument);
-    QStringList directoryTables() const;
-    QStringList tablesOfUser() const;
     void requireLogin() const;
     void requireProvider(const QCborMap &request) const;
     // Reads every cursor to its end and releases its statement, so that a write on this connection
@@ -45,8 +41,7 @@ private:
 
     const AccountSets &accountSets_;
     bool greeted_ = false;
-    sqlite3 *db_ = nullptr;
-    std::unique_ptr<sql::SqliteEngine> engine_;
+    std::unique_ptr<AccountSet> db_;
     QString accountSet_;
     QString user_;
     std::map<qint64, std::unique_ptr<Cursor>> cursors_;

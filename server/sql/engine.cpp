@@ -6,6 +6,9 @@
 
 #include <sqlite3.h>
 
+#include <QCborMap>
+#include <QHash>
+
 #include <algorithm>
 
 namespace sql {
@@ -110,6 +113,23 @@ private:
     bool committed_ = false;
 };
 
+// Every row of a metadata query as text, read to the end so that no statement is left active
+// when a table is dropped.
+std::vector<QStringList> textRows(sqlite3 *db, const QString &sql, const QStringList &parameters)
+{
+    Statement stmt(db, sql);
+    for (int i = 0; i < parameters.size(); ++i)
+        stmt.bind(i + 1, parameters[i]);
+    std::vector<QStringList> result;
+    while (stmt.step()) {
+        QStringList row;
+        for (int column = 0; column < sqlite3_column_count(stmt.get()); ++column)
+            row << text(stmt.get(), column);
+        result.push_back(row);
+    }
+    return result;
+}
+
 // SQL Server gives a select-into table the identity of ID only when the rows come from one table
 // through plain selects: no union, join or grouping on the way.
 bool copiesOneTable(const ast::Query &q)
@@ -211,21 +231,9 @@ private:
         return exec("INSERT INTO " + SqliteDialect::identifier(query.into) + u' ' + source);
     }
 
-    // Every row of a metadata query as text, read to the end so that no statement is left active
-    // when a table is dropped.
     std::vector<QStringList> rows(const QString &sql, const QStringList &parameters)
     {
-        Statement stmt(db_, sql);
-        for (int i = 0; i < parameters.size(); ++i)
-            stmt.bind(i + 1, parameters[i]);
-        std::vector<QStringList> result;
-        while (stmt.step()) {
-            QStringList row;
-            for (int column = 0; column < sqlite3_column_count(stmt.get()); ++column)
-                row << text(stmt.get(), column);
-            result.push_back(row);
-        }
-        return result;
+        return textRows(db_, sql, parameters);
     }
 
     // SQL Server fills every column but the identity when an insert names none.
@@ -364,6 +372,199 @@ void Query::refineColumns()
     }
 }
 
+bool Query::next()
+{
+    const int rc = sqlite3_step(stmt_);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        throw SqlError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt_))));
+    if (rc == SQLITE_ROW && !stepped_)
+        refineColumns();
+    stepped_ = true;
+    if (rc != SQLITE_ROW)
+        sqlite3_reset(stmt_); // releases the read transaction
+    return rc == SQLITE_ROW;
+}
+
+void Query::writeRow(wire::RowWriter &writer) const
+{
+    const int n = int(columns_.size());
+    writer.beginRow(quint64(n));
+    for (int i = 0; i < n; ++i) {
+        switch (sqlite3_column_type(stmt_, i)) {
+        case SQLITE_INTEGER:
+            if (columns_[i].type == wire::FieldType::Boolean)
+                writer.boolean(sqlite3_column_int64(stmt_, i) != 0);
+            else
+                writer.integer(sqlite3_column_int64(stmt_, i));
+            break;
+        case SQLITE_FLOAT:
+            writer.real(sqlite3_column_double(stmt_, i));
+            break;
+        case SQLITE_TEXT:
+            writer.text(reinterpret_cast<const char *>(sqlite3_column_text(stmt_, i)), sqlite3_column_bytes(stmt_, i));
+            break;
+        case SQLITE_BLOB:
+            writer.bytes(static_cast<const char *>(sqlite3_column_blob(stmt_, i)), sqlite3_column_bytes(stmt_, i));
+            break;
+        default:
+            writer.null();
+        }
+    }
+}
+
+namespace {
+
+void bindValue(sqlite3_stmt *stmt, int index, const QCborValue &value)
+{
+    switch (value.type()) {
+    case QCborValue::Integer:
+        sqlite3_bind_int64(stmt, index, value.toInteger());
+        break;
+    case QCborValue::Double:
+        sqlite3_bind_double(stmt, index, value.toDouble());
+        break;
+    case QCborValue::True:
+    case QCborValue::False:
+        sqlite3_bind_int(stmt, index, value.toBool() ? 1 : 0);
+        break;
+    case QCborValue::String: {
+        const QByteArray utf8 = value.toString().toUtf8();
+        sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case QCborValue::ByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        sqlite3_bind_blob(stmt, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default:
+        sqlite3_bind_null(stmt, index);
+    }
+}
+
+struct TableColumns {
+    QStringList names;
+    QString identity; // the identity column, if any
+    QString spelling(const QString &name) const
+    {
+        for (const QString &n : names)
+            if (n.compare(name, Qt::CaseInsensitive) == 0)
+                return n;
+        return {};
+    }
+};
+
+TableColumns columnsOf(sqlite3 *db, const QString &table)
+{
+    TableColumns columns;
+    for (const QStringList &c : textRows(db, QStringLiteral("select name, pk, upper(type) from pragma_table_info(?1)"), {table})) {
+        columns.names << c[0];
+        if (c[1] == u'1' && c[2].startsWith(QLatin1StringView("INT")))
+            columns.identity = c[0];
+    }
+    return columns;
+}
+
+// Applies one change; returns the new identity of an inserted row. Throws SqlError.
+class ChangeWriter {
+public:
+    ChangeWriter(sqlite3 *db, QString table, TableColumns columns)
+        : db_(db), table_(std::move(table)), columns_(std::move(columns)) {}
+    ~ChangeWriter()
+    {
+        for (sqlite3_stmt *s : std::as_const(prepared_))
+            sqlite3_finalize(s);
+    }
+    ChangeWriter(const ChangeWriter &) = delete;
+    ChangeWriter &operator=(const ChangeWriter &) = delete;
+
+    QCborValue apply(const QCborMap &change)
+    {
+        const QString kind = change.value(wire::key::kind).toString();
+        const QCborMap oldValues = change.value(wire::key::oldValues).toMap();
+        const QCborMap newValues = change.value(wire::key::newValues).toMap();
+        QStringList setColumns;
+        std::vector<QCborValue> values;
+        QString sqlText;
+        if (kind == QLatin1StringView("insert")) {
+            for (auto it = newValues.cbegin(); it != newValues.cend(); ++it) {
+                const QString column = column_(it.key().toString());
+                if (column.compare(columns_.identity, Qt::CaseInsensitive) == 0)
+                    continue;
+                setColumns << quoteIdentifier(column);
+                values.push_back(it.value());
+            }
+            sqlText = setColumns.isEmpty()
+                          ? QStringLiteral("insert into %1 default values").arg(quoteIdentifier(table_))
+                          : QStringLiteral("insert into %1 (%2) values (%3)")
+                                .arg(quoteIdentifier(table_), setColumns.join(u','),
+                                     QStringList(setColumns.size(), QStringLiteral("?")).join(u','));
+        } else if (kind == QLatin1StringView("update") || kind == QLatin1StringView("delete")) {
+            if (oldValues.isEmpty())
+                throw SqlError(QStringLiteral("缺少定位记录的原值"));
+            if (kind == QLatin1StringView("update")) {
+                for (auto it = newValues.cbegin(); it != newValues.cend(); ++it) {
+                    setColumns << quoteIdentifier(column_(it.key().toString())) + "=?";
+                    values.push_back(it.value());
+                }
+                if (setColumns.isEmpty())
+                    return {};
+            }
+            QStringList where;
+            for (auto it = oldValues.cbegin(); it != oldValues.cend(); ++it) {
+                where << quoteIdentifier(column_(it.key().toString())) + " is ?";
+                values.push_back(it.value());
+            }
+            sqlText = kind == QLatin1StringView("update")
+                          ? QStringLiteral("update %1 set %2 where %3")
+                                .arg(quoteIdentifier(table_), setColumns.join(u','), where.join(" and "))
+                          : QStringLiteral("delete from %1 where %2").arg(quoteIdentifier(table_), where.join(" and "));
+        } else {
+            throw SqlError(QStringLiteral("未知的更改类型: %1").arg(kind));
+        }
+
+        sqlite3_stmt *stmt = prepare(sqlText);
+        for (int i = 0; i < int(values.size()); ++i)
+            bindValue(stmt, i + 1, values[i]);
+        const int rc = sqlite3_step(stmt);
+        sqlite3_reset(stmt);
+        if (rc != SQLITE_DONE)
+            fail(db_);
+        if (kind == QLatin1StringView("insert"))
+            return columns_.identity.isEmpty() ? QCborValue() : QCborValue(qint64(sqlite3_last_insert_rowid(db_)));
+        if (sqlite3_changes(db_) == 0)
+            throw SqlError(QStringLiteral("记录已被他人修改或删除"));
+        return {};
+    }
+
+private:
+    QString column_(const QString &name) const
+    {
+        const QString column = columns_.spelling(name);
+        if (column.isEmpty())
+            throw SqlError(QStringLiteral("表 %1 中没有字段 %2").arg(table_, name));
+        return column;
+    }
+
+    sqlite3_stmt *prepare(const QString &sqlText)
+    {
+        sqlite3_stmt *&stmt = prepared_[sqlText];
+        if (!stmt && sqlite3_prepare_v2(db_, sqlText.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK) {
+            const QString message = QString::fromUtf8(sqlite3_errmsg(db_));
+            prepared_.remove(sqlText);
+            throw SqlError(message);
+        }
+        return stmt;
+    }
+
+    sqlite3 *db_;
+    QString table_;
+    TableColumns columns_;
+    QHash<QString, sqlite3_stmt *> prepared_;
+};
+
+} // namespace
+
 SqliteEngine::SqliteEngine(sqlite3 *db) : db_(db)
 {
     // Every emitted name is double-quoted: a misspelt column must be an error, not a string.
@@ -397,6 +598,42 @@ std::unique_ptr<Query> SqliteEngine::openQuery(const QString &batch)
         transaction.commit();
     }
     return executor.open(last->query);
+}
+
+std::vector<ChangeResult> SqliteEngine::applyChanges(const QString &table, const QCborArray &changes)
+{
+    TableColumns columns = columnsOf(db_, table);
+    if (columns.names.isEmpty())
+        throw SqlError(QStringLiteral("表不存在: %1").arg(table));
+
+    // Each change stands alone: SQLite undoes a failing statement only, so the others still commit.
+    if (sqlite3_exec(db_, "begin immediate", nullptr, nullptr, nullptr) != SQLITE_OK)
+        fail(db_);
+    std::vector<ChangeResult> results;
+    {
+        ChangeWriter writer(db_, table, std::move(columns));
+        for (const QCborValue &change : changes) {
+            ChangeResult result;
+            try {
+                result.newId = writer.apply(change.toMap());
+            } catch (const SqlError &e) {
+                result.ok = false;
+                result.error = e.message();
+            }
+            results.push_back(result);
+        }
+    }
+    if (sqlite3_exec(db_, "commit", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(db_));
+        sqlite3_exec(db_, "rollback", nullptr, nullptr, nullptr);
+        throw SqlError(message);
+    }
+    return results;
+}
+
+std::vector<QStringList> SqliteEngine::rows(const QString &sqliteText, const QStringList &parameters) const
+{
+    return textRows(db_, sqliteText, parameters);
 }
 
 bool batchReturnsRows(const QString &batch)

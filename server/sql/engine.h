@@ -3,8 +3,11 @@
 
 #include "sql_error.h"
 #include "wire/protocol.h"
+#include "wire/row_codec.h"
 
+#include <QCborArray>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <vector>
 
@@ -13,35 +16,76 @@ struct sqlite3_stmt;
 
 namespace sql {
 
-// A prepared query, stepped by the caller; finalizes its statement when destroyed.
-class Query {
+// The rows of an open query, read one at a time.
+class ResultSet {
+public:
+    virtual ~ResultSet() = default;
+    // Valid from the first next() on: expression columns are typed from the first row.
+    virtual const std::vector<wire::Column> &columns() const = 0;
+    // Moves to the next row; false at the end, where the backend's read is released. Throws SqlError.
+    virtual bool next() = 0;
+    // The current row as one CBOR array of plain values.
+    virtual void writeRow(wire::RowWriter &writer) const = 0;
+};
+
+// The outcome of one row of a change set.
+struct ChangeResult {
+    bool ok = true;
+    QCborValue newId; // the identity of an inserted row, when the table has one
+    QString error;
+};
+
+// One connection to a backend, speaking the client's SQL (SQL Server dialect).
+class Engine {
+public:
+    virtual ~Engine() = default;
+    // Runs every statement of the batch in one transaction: all of it or none. Returns the rows changed.
+    virtual qint64 execute(const QString &batch) = 0;
+    // Runs all statements but the last (as execute()), then opens the last, which must return rows.
+    virtual std::unique_ptr<ResultSet> open(const QString &batch) = 0;
+    // Applies change-set rows (wire maps of kind, old and new values) to `table` in one transaction;
+    // rows are located by their old values and each succeeds or fails on its own. Throws SqlError
+    // when the table does not exist.
+    virtual std::vector<ChangeResult> applyChanges(const QString &table, const QCborArray &changes) = 0;
+};
+
+// A prepared SQLite query; finalizes its statement when destroyed.
+class Query : public ResultSet {
 public:
     Query(sqlite3_stmt *stmt, std::vector<wire::Column> columns);
-    ~Query();
+    ~Query() override;
     Query(const Query &) = delete;
     Query &operator=(const Query &) = delete;
 
     sqlite3_stmt *stmt() const { return stmt_; }
     // Declared types where the result column comes from a table column; expression columns are
     // refined from the first row by refineColumns().
-    const std::vector<wire::Column> &columns() const { return columns_; }
+    const std::vector<wire::Column> &columns() const override { return columns_; }
     // Call once the first row has been stepped (SQLITE_ROW) to type columns without a declared type.
     void refineColumns();
+
+    bool next() override;
+    void writeRow(wire::RowWriter &writer) const override;
 
 private:
     sqlite3_stmt *stmt_;
     std::vector<wire::Column> columns_;
+    bool stepped_ = false;
 };
 
-class SqliteEngine {
+class SqliteEngine : public Engine {
 public:
+    // Works on `db` without owning it.
     explicit SqliteEngine(sqlite3 *db);
 
-    // Runs every statement of the batch in one transaction: all of it or none. Returns the rows changed.
-    qint64 execute(const QString &batch);
+    qint64 execute(const QString &batch) override;
+    std::unique_ptr<ResultSet> open(const QString &batch) override { return openQuery(batch); }
+    std::vector<ChangeResult> applyChanges(const QString &table, const QCborArray &changes) override;
 
-    // Runs all statements but the last (as execute()), then prepares the last, which must return rows.
     std::unique_ptr<Query> openQuery(const QString &batch);
+    // Every row of a query in SQLite's own dialect, each value as text (NULL as empty), with text
+    // parameters ?1, ?2 …; for the server's catalogue reads.
+    std::vector<QStringList> rows(const QString &sqliteText, const QStringList &parameters = {}) const;
 
 private:
     sqlite3 *db_;
