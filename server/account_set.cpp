@@ -161,7 +161,8 @@ void AccountSets::create(const QString &name) const
     }
 }
 
-std::unique_ptr<AccountSet> AccountSets::open(const QString &name) const
+std::unique_ptr<AccountSet> AccountSets::open(const QString &name, const QString &user,
+                                              const QString &password) const
 {
     if (!isValidAccountSetName(name))
         throw sql::SqlError(QStringLiteral("账套名称无效: %1").arg(name));
@@ -170,6 +171,8 @@ std::unique_ptr<AccountSet> AccountSets::open(const QString &name) const
         if (!QFile::exists(pathOf(name))) {
             if (!mayCreate_)
                 throw sql::SqlError(QStringLiteral("账套不存在: %1").arg(name));
+            if (user != QLatin1StringView(DefaultUser) || password != QLatin1StringView(DefaultPassword))
+                return nullptr;
             QDir().mkpath(dataDir_);
             create(name);
         }

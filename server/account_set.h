@@ -49,8 +49,10 @@ class AccountSets {
 public:
     AccountSets(QString dataDir, bool mayCreate) : dataDir_(std::move(dataDir)), mayCreate_(mayCreate) {}
 
-    // Opens a connection to the account set, creating it first when allowed. Throws sql::SqlError.
-    std::unique_ptr<AccountSet> open(const QString &name) const;
+    // Opens a connection to the account set. A missing one is created, when allowed, only for the
+    // default account's credentials, and then holds that account; for any other login to a missing
+    // set the answer is null, so a mistyped name never makes a set. Throws sql::SqlError.
+    std::unique_ptr<AccountSet> open(const QString &name, const QString &user, const QString &password) const;
     QString pathOf(const QString &name) const;
 
 private:

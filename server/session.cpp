@@ -193,8 +193,8 @@ void Session::login(const QCborValue &argument)
     if (db_ && accountSet != accountSet_)
         closeDatabase();
     if (!db_)
-        db_ = accountSets_.open(accountSet);
-    if (!db_->admits(user, password)) {
+        db_ = accountSets_.open(accountSet, user, password);
+    if (!db_ || !db_->admits(user, password)) {
         closeDatabase();
         throw RequestError(wire::errc::login, QStringLiteral("用户登录失败！请重新输入用户名和密码！"));
     }

@@ -372,9 +372,16 @@ void Query::refineColumns()
     }
 }
 
+void Query::stepAhead()
+{
+    ahead_ = sqlite3_step(stmt_);
+    if (ahead_ != SQLITE_ROW && ahead_ != SQLITE_DONE)
+        throw SqlError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt_))));
+}
+
 bool Query::next()
 {
-    const int rc = sqlite3_step(stmt_);
+    const int rc = ahead_ ? std::exchange(ahead_, 0) : sqlite3_step(stmt_);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         throw SqlError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt_))));
     if (rc == SQLITE_ROW && !stepped_)
@@ -584,20 +591,29 @@ qint64 SqliteEngine::execute(const QString &batch)
     return changes;
 }
 
-std::unique_ptr<Query> SqliteEngine::openQuery(const QString &batch)
+std::unique_ptr<Query> SqliteEngine::prepare(const QString &batch, bool stepFirstRow)
 {
     const std::vector<ast::Statement> statements = parseBatch(batch);
     const auto *last = statements.empty() ? nullptr : std::get_if<SelectStatement>(&statements.back());
     if (!last || !last->query.into.isEmpty())
         throw SqlError(QStringLiteral("最后一条语句不是返回数据的查询"));
     Executor executor(db_);
-    if (statements.size() > 1) {
-        Transaction transaction(db_);
-        for (size_t i = 0; i + 1 < statements.size(); ++i)
-            executor.run(statements[i]);
-        transaction.commit();
+    if (statements.size() == 1) {
+        auto query = executor.open(last->query);
+        if (stepFirstRow)
+            query->stepAhead();
+        return query;
     }
-    return executor.open(last->query);
+    // The query is prepared (and its first row read) before the batch commits: a query that
+    // fails undoes the statements before it.
+    Transaction transaction(db_);
+    for (size_t i = 0; i + 1 < statements.size(); ++i)
+        executor.run(statements[i]);
+    auto query = executor.open(last->query);
+    if (stepFirstRow)
+        query->stepAhead();
+    transaction.commit();
+    return query;
 }
 
 std::vector<ChangeResult> SqliteEngine::applyChanges(const QString &table, const QCborArray &changes)

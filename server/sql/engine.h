@@ -66,11 +66,15 @@ public:
 
     bool next() override;
     void writeRow(wire::RowWriter &writer) const override;
+    // Steps to the first row now, while the batch's transaction is open, so that a failure there
+    // still undoes the batch; next() then returns that row.
+    void stepAhead();
 
 private:
     sqlite3_stmt *stmt_;
     std::vector<wire::Column> columns_;
     bool stepped_ = false;
+    int ahead_ = 0; // the result of stepAhead() not yet taken by next()
 };
 
 class SqliteEngine : public Engine {
@@ -79,15 +83,18 @@ public:
     explicit SqliteEngine(sqlite3 *db);
 
     qint64 execute(const QString &batch) override;
-    std::unique_ptr<ResultSet> open(const QString &batch) override { return openQuery(batch); }
+    std::unique_ptr<ResultSet> open(const QString &batch) override { return prepare(batch, true); }
     std::vector<ChangeResult> applyChanges(const QString &table, const QCborArray &changes) override;
 
-    std::unique_ptr<Query> openQuery(const QString &batch);
+    // As open(), not yet stepped.
+    std::unique_ptr<Query> openQuery(const QString &batch) { return prepare(batch, false); }
     // Every row of a query in SQLite's own dialect, each value as text (NULL as empty), with text
     // parameters ?1, ?2 …; for the server's catalogue reads.
     std::vector<QStringList> rows(const QString &sqliteText, const QStringList &parameters = {}) const;
 
 private:
+    std::unique_ptr<Query> prepare(const QString &batch, bool stepFirstRow);
+
     sqlite3 *db_;
 };
 

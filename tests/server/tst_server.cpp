@@ -4,6 +4,7 @@
 #include "support/server_fixture.h"
 
 #include <QCborArray>
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 
@@ -99,6 +100,58 @@ private Q_SLOTS:
         QCOMPARE(all.size(), 1);
         QCOMPARE(all.at(0).toString(), QString("客户基本数据"));
         QCOMPARE(c->call("GetAllTables").toArray(), all);
+    }
+
+    // Only the default account's login makes a missing account set: a mistyped name stays a refusal.
+    void mistypedAccountSetIsNotCreated_data()
+    {
+        QTest::addColumn<QString>("accountSet");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("wrong password") << "tset1" << "admin" << "2";
+        QTest::newRow("other account") << "tset2" << "wang" << "1";
+        QTest::newRow("letter case") << "tset3" << "Admin" << "1";
+    }
+
+    void mistypedAccountSetIsNotCreated()
+    {
+        QFETCH(QString, accountSet);
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        const QString file = server_.dataDir() + '/' + accountSet + ".db";
+        wire::ClientConnection c;
+        c.open(server_.host(), server_.port());
+        try {
+            c.call("testmima", testing::loginArgument(accountSet, user, password));
+            QFAIL("logged in");
+        } catch (const ServerError &e) {
+            QCOMPARE(e.code(), QString("login"));
+            QCOMPARE(e.message(), QString("用户登录失败！请重新输入用户名和密码！"));
+        }
+        QVERIFY(!QFile::exists(file));
+        c.call("testmima", testing::loginArgument(accountSet, "admin", "1"));
+        QVERIFY(QFile::exists(file));
+        QCOMPARE(rowsOf(c, "select 用户名称 from 员工账号"), QStringList{"admin"});
+    }
+
+    // A query batch is all or nothing like any other: a last statement failing when prepared or on
+    // its first row undoes the statements before it.
+    void queryBatchAllOrNothing_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::newRow("missing table") << "select * from 不存在的表";
+        QTest::newRow("fails on first row") << "select sum(9223372036854775807) from 名录";
+    }
+
+    void queryBatchAllOrNothing()
+    {
+        QFETCH(QString, query);
+        QVERIFY_THROWS_EXCEPTION(ServerError,
+                                 db_->openQuery("khzl_dp", "insert into 名录 (公司名称) values ('半途')\r\n" + query, 500));
+        QCOMPARE(rowsOf(*db_, "select count(*) from 名录 where 公司名称 = '半途'"), QStringList{"0"});
+        QCOMPARE(rowsOf(*db_, "insert into 名录 (公司名称) values ('半途')\r\nselect count(*) from 名录 where 公司名称 = '半途'"),
+                 QStringList{"1"});
+        exec("delete from 名录 where 公司名称 = '半途'");
     }
 
     void noCreate()
