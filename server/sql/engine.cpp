@@ -530,16 +530,30 @@ public:
             throw SqlError(QStringLiteral("未知的更改类型: %1").arg(kind));
         }
 
+        const bool insert = kind == QLatin1StringView("insert");
         sqlite3_stmt *stmt = prepare(sqlText);
         for (int i = 0; i < int(values.size()); ++i)
             bindValue(stmt, i + 1, values[i]);
+        // A row located by its old values must be one row: the change is undone when they match several.
+        if (!insert)
+            run(QStringLiteral("SAVEPOINT change_row"));
         const int rc = sqlite3_step(stmt);
         sqlite3_reset(stmt);
-        if (rc != SQLITE_DONE)
-            fail(db_);
-        if (kind == QLatin1StringView("insert"))
+        if (rc != SQLITE_DONE) {
+            const QString message = QString::fromUtf8(sqlite3_errmsg(db_));
+            if (!insert)
+                run(QStringLiteral("RELEASE change_row"));
+            throw SqlError(message);
+        }
+        if (insert)
             return columns_.identity.isEmpty() ? QCborValue() : QCborValue(qint64(sqlite3_last_insert_rowid(db_)));
-        if (sqlite3_changes(db_) == 0)
+        const qint64 changed = sqlite3_changes64(db_);
+        if (changed > 1)
+            run(QStringLiteral("ROLLBACK TO change_row"));
+        run(QStringLiteral("RELEASE change_row"));
+        if (changed > 1)
+            throw SqlError(QStringLiteral("原值对应%1条记录，只能修改或删除一条记录，已拒绝").arg(changed));
+        if (changed == 0)
             throw SqlError(QStringLiteral("记录已被他人修改或删除"));
         return {};
     }
@@ -551,6 +565,15 @@ private:
         if (column.isEmpty())
             throw SqlError(QStringLiteral("表 %1 中没有字段 %2").arg(table_, name));
         return column;
+    }
+
+    void run(const QString &sqlText)
+    {
+        sqlite3_stmt *stmt = prepare(sqlText);
+        const int rc = sqlite3_step(stmt);
+        sqlite3_reset(stmt);
+        if (rc != SQLITE_DONE)
+            fail(db_);
     }
 
     sqlite3_stmt *prepare(const QString &sqlText)

@@ -342,6 +342,27 @@ private Q_SLOTS:
         QCOMPARE(rowsOf(*db_, "select count(*) from 名录 where ID = 4"), QStringList{"0"});
     }
 
+    // A change-set row whose old values match several rows is refused and changes none of them;
+    // the other rows of the set still apply.
+    void changeSetRowMatchingSeveralRefused()
+    {
+        exec("create table 分类表 (ID int identity(1,1) primary key, 级1 varchar(50) null, 级2 varchar(50) null)\r\n"
+             "insert into 分类表 (级1, 级2) values ('甲', '子1'), ('甲', '子2'), ('乙', '子3')");
+        using Kind = wire::Change::Kind;
+        const std::vector<wire::Change> changes{
+            {Kind::Delete, {{"级1", "甲"}}, {}},
+            {Kind::Update, {{"级1", "甲"}}, {{"级1", "丙"}}},
+            {Kind::Update, {{"级1", "乙"}}, {{"级2", "改"}}},
+        };
+        const auto results = db_->apply("s1_dp", "select distinct 级1 from 分类表", changes);
+        QCOMPARE(results.size(), changes.size());
+        QVERIFY(!results[0].ok);
+        QVERIFY2(results[0].error.contains("2条记录"), qPrintable(results[0].error));
+        QVERIFY(!results[1].ok);
+        QVERIFY(results[2].ok);
+        QCOMPARE(rowsOf(*db_, "select 级1, 级2 from 分类表 order by ID"), (QStringList{"甲|子1", "甲|子2", "乙|改"}));
+    }
+
     void tableRights()
     {
         exec("select top 0 *  into 甲表 from  默认表结构\r\nselect top 0 *  into 乙表 from  默认表结构");
