@@ -134,26 +134,6 @@ private Q_SLOTS:
         QCOMPARE(rowsOf(c, "select 用户名称 from 员工账号"), QStringList{"admin"});
     }
 
-    // A query batch is all or nothing like any other: a last statement failing when prepared or on
-    // its first row undoes the statements before it.
-    void queryBatchAllOrNothing_data()
-    {
-        QTest::addColumn<QString>("query");
-        QTest::newRow("missing table") << "select * from 不存在的表";
-        QTest::newRow("fails on first row") << "select sum(9223372036854775807) from 名录";
-    }
-
-    void queryBatchAllOrNothing()
-    {
-        QFETCH(QString, query);
-        QVERIFY_THROWS_EXCEPTION(ServerError,
-                                 db_->openQuery("khzl_dp", "insert into 名录 (公司名称) values ('半途')\r\n" + query, 500));
-        QCOMPARE(rowsOf(*db_, "select count(*) from 名录 where 公司名称 = '半途'"), QStringList{"0"});
-        QCOMPARE(rowsOf(*db_, "insert into 名录 (公司名称) values ('半途')\r\nselect count(*) from 名录 where 公司名称 = '半途'"),
-                 QStringList{"1"});
-        exec("delete from 名录 where 公司名称 = '半途'");
-    }
-
     void noCreate()
     {
         testing::ServerFixture strict({"--no-create"});
@@ -361,6 +341,26 @@ private Q_SLOTS:
         QVERIFY(!results[1].ok);
         QVERIFY(results[2].ok);
         QCOMPARE(rowsOf(*db_, "select 级1, 级2 from 分类表 order by ID"), (QStringList{"甲|子1", "甲|子2", "乙|改"}));
+    }
+
+    // A query batch is all or nothing like any other: a last statement failing when prepared or on
+    // its first row undoes the statements before it.
+    void queryBatchAllOrNothing_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::newRow("missing table") << "select * from 不存在的表";
+        QTest::newRow("fails on first row") << "select sum(9223372036854775807) from 名录";
+    }
+
+    void queryBatchAllOrNothing()
+    {
+        QFETCH(QString, query);
+        QVERIFY_THROWS_EXCEPTION(ServerError,
+                                 db_->openQuery("khzl_dp", "insert into 名录 (公司名称) values ('半途')\r\n" + query, 500));
+        QCOMPARE(rowsOf(*db_, "select count(*) from 名录 where 公司名称 = '半途'"), QStringList{"0"});
+        QCOMPARE(rowsOf(*db_, "insert into 名录 (公司名称) values ('半途')\r\nselect count(*) from 名录 where 公司名称 = '半途'"),
+                 QStringList{"1"});
+        exec("delete from 名录 where 公司名称 = '半途'");
     }
 
     void tableRights()
