@@ -10,6 +10,7 @@
 #include "print/fonts.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QFont>
 #include <malloc.h>
 
@@ -63,6 +64,9 @@ int main(int argc, char *argv[])
     }
     if (!state.loginCompleted)
         return 0;
+    // Without a window manager (a bare X server) maximizing does nothing: start at the screen's size.
+    if (const QScreen *screen = window.screen())
+        window.setGeometry(screen->availableGeometry());
     window.showMaximized();
     controller.activate();
     return QApplication::exec();
