@@ -172,6 +172,20 @@ void GroupRights::saveTableRights()
     dm_.ShowMessage_jd(QStringLiteral("保存成功！"));
 }
 
+namespace {
+
+bool anyAdministratorGroup(const ClientDataSet &groups)
+{
+    const int column = groups.fieldIndex(AdministratorRight);
+    for (int row = 0; row < groups.recordCount(); ++row) {
+        if (isTrue(groups.row(row)[size_t(column)]))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void GroupRights::save()
 {
     ClientDataSet &groups = dm_.ygzm;
@@ -195,7 +209,12 @@ void GroupRights::save()
         conflict = true;
     };
     if (groups.isActive() && groups.changeCount() > 0) {
-        // At least one group must be able to administer.
+        // At least one group must be able to administer, or nobody could open this window again.
+        groups.fetchAll();
+        if (groups.recordCount() > 1 && !anyAdministratorGroup(groups)) {
+            dm_.ShowMessage_jd(QStringLiteral("至少要有一个管理员组！"));
+            return;
+        }
         if (groups.recordCount() == 1) {
             guarded(dm_, [&] {
                 groups.setValue(AdministratorRight, true);

@@ -155,31 +155,42 @@ private Q_SLOTS:
                  QStringList{QString::number(left)});
     }
 
-    void loneGroupBecomesAdministrator_data()
+    // Some group always keeps 管理员: a lone group is made one, and with several groups a save that
+    // leaves none is refused.
+    void anAdministratorGroupStays_data()
     {
         QTest::addColumn<bool>("second");
+        QTest::addColumn<bool>("salesAdministers");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("one group") << false << "true";
-        QTest::newRow("two groups") << true << "false";
+        QTest::addColumn<QStringList>("notices");
+        QTest::newRow("one group") << false << false << "true" << QStringList{};
+        QTest::newRow("two groups, none administers") << true << false << "true" << QStringList{"至少要有一个管理员组！"};
+        QTest::newRow("two groups, the other administers") << true << true << "false" << QStringList{};
     }
 
-    void loneGroupBecomesAdministrator()
+    void anAdministratorGroupStays()
     {
         QFETCH(bool, second);
+        QFETCH(bool, salesAdministers);
         QFETCH(QString, stored);
+        QFETCH(QStringList, notices);
         core::ScopedPrompts prompts;
         AdminClient c(server_, testing::freshAccountSet());
         if (second)
             addSales(c);
         GroupRights rights(c.dm);
         rights.refreshData();
+        if (salesAdministers) {
+            rights.clickGroup("销售");
+            rights.setRight("管理员", true);
+        }
         rights.clickGroup("系统管理员");
         rights.setRight("管理员", false);
         QCOMPARE(rights.groupRight("管理员"), false);
         rights.save();
-        QVERIFY((*prompts).notices.isEmpty());
+        QCOMPARE((*prompts).notices, notices);
         QCOMPARE(c.rows("select 管理员 from 组权限 where 组名 = '系统管理员'"), QStringList{stored});
-        QCOMPARE(c.dm.ygzm.changeCount(), 0);
+        QCOMPARE(c.dm.ygzm.changeCount() > 0, !notices.isEmpty()); // a refused save keeps the changes
     }
 
     void rightsAndSecrecyFollowTheGroup()
