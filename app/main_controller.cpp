@@ -3,6 +3,7 @@
 #include "admin/qxglw.h"
 #include "admin/searchfwjlw.h"
 #include "admin/setdataqxw.h"
+#include "browse/grid_header_menu.h"
 #include "browse/grid_layout.h"
 #include "data/dataset_model.h"
 #include "data/db_controls.h"
@@ -47,6 +48,7 @@ MainController::MainController(Tmain &window, data::TDataModule1 &dm, core::Main
     connectEditing();
     connectWaybill();
     connectEntry();
+    w_.installEventFilter(this);
 
     connect(w_.khgl, &QAction::triggered, this, [this] { login_.reconnect(); });
     connect(&browser, &browse::TableBrowser::statusText, &w_, &Tmain::showStatus);
@@ -66,6 +68,20 @@ MainController::MainController(Tmain &window, data::TDataModule1 &dm, core::Main
         showRememberedField(tab);
         SetKhZl_To_TongXunDanJu();
     });
+}
+
+bool MainController::eventFilter(QObject *watched, QEvent *event)
+{
+    // Closing first offers to save the edits shown; a saving that failed keeps the window open.
+    if (watched == &w_ && event->type() == QEvent::Close && state_.loginCompleted) {
+        bool mayClose = true;
+        guarded([&] { mayClose = workingCopy.mayLeave(); });
+        if (!mayClose) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void MainController::guarded(const std::function<void()> &command)
@@ -112,8 +128,12 @@ void MainController::connectTables()
                 w_.lbTables->addItems(tables);
                 w_.lbTables->setCurrentRow(tables.indexOf(current));
             });
-    connect(w_.lbTables, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem *item) { guarded([&] { browser.lbTablesClick(item->text()); }); });
+    connect(w_.lbTables, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+        guarded([&] { workingCopy.chooseTable(item->text()); });
+        // A saving that failed keeps the table shown, and the list says so.
+        w_.lbTables->setCurrentRow(browser.tables().indexOf(dm_.currentTable));
+    });
+    connect(&browser, &browse::TableBrowser::tableShown, &w_, &Tmain::setLoggedInCaption);
     connect(&browser, &browse::TableBrowser::tableOpened, this, [this](const QString &, const QStringList &fields) {
         w_.SearchField->clear();
         w_.SearchField->addItems(fields);
@@ -164,6 +184,7 @@ void MainController::connectPaging()
 void MainController::connectGrid()
 {
     gridCursor_ = new browse::GridCursor(w_.DBGrid1, w_.khzlModel);
+    new browse::GridHeaderMenu(w_.DBGrid1, w_.khzlModel);
     enable(QStringLiteral("调整表格列宽"), [this] { browse::capColumnWidths(*w_.DBGrid1); });
     enable(QStringLiteral("初始化显示栏"), [this] {
         QFile::remove(sharedGridLayoutFile());
@@ -202,11 +223,11 @@ void MainController::connectSearch()
     connect(w_.SearchValue, &QLineEdit::returnPressed, this, [this] {
         guarded([&] { search.mainRowEnter(w_.SearchField->currentText(), searchFields(), w_.SearchValue->text()); });
     });
-    connect(&search, &search::SingleFieldSearch::workingCopyShown, this, &MainController::Load_DBGrid);
     enable(QStringLiteral("单个字段查询"), [this] {
         if (!search.mayOpenDialog())
             return;
         search::Tsearch_one_Fieldw dialog(search, searchFields(), &w_);
+        connect(&dialog, &search::Tsearch_one_Fieldw::searched, this, &MainController::Load_DBGrid);
         dialog.exec();
     });
 
@@ -478,6 +499,13 @@ void MainController::connectWaybill()
         showLayout();
     });
     connect(w_.DBNavigator1, &data::DBNavigator::clicked, this, [this] { SetKhZl_To_TongXunDanJu(); });
+    // First and last of the directory dataset reach past its page to the first or last record shown.
+    w_.DBNavigator1->moveHandler = [this](data::ClientDataSet &d, data::DBNavigator::Button button) {
+        if (&d != &dm_.khzl || (button != data::DBNavigator::First && button != data::DBNavigator::Last))
+            return false;
+        button == data::DBNavigator::First ? browser.firstPage() : browser.lastPage();
+        return true;
+    };
     connect(w_.DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { SetKhZl_To_TongXunDanJu(); });
     enable(QStringLiteral("打印当前快递单"), [this] { N38Click(); });

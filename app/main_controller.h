@@ -39,6 +39,9 @@ public:
     // "打印当前快递单".
     void N38Click();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void connectTables();
     void connectPaging();

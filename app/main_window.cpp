@@ -281,6 +281,7 @@ QWidget *Tmain::createDirectoryPanel()
     searchRow->addWidget(new QLabel(u"查找"_s, khzl_Panel));
     SearchField = named(new QComboBox(khzl_Panel), u"SearchField"_s);
     SearchField->setEditable(true);
+    SearchField->setInsertPolicy(QComboBox::NoInsert); // a typed name never joins the field list
     SearchField->setMinimumContentsLength(6);
     SearchField->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     SearchOperator = named(new QComboBox(khzl_Panel), u"SearchOperator"_s);

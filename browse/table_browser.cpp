@@ -1,5 +1,6 @@
 #include "table_browser.h"
 
+#include "data/sql_text.h"
 #include "page_statement.h"
 
 namespace browse {
@@ -14,7 +15,7 @@ TableBrowser::TableBrowser(data::TDataModule1 &dm, core::MainState &state, data:
 
 QString TableBrowser::source() const
 {
-    return state_.workingCopyMode ? QStringLiteral("#") + state_.loginUser : dm_.currentTable;
+    return state_.workingCopyMode ? data::workingCopyName(state_.loginUser) : dm_.currentTable;
 }
 
 void TableBrowser::get_Data_Tables()
@@ -33,8 +34,7 @@ void TableBrowser::get_Data_Tables()
 
 void TableBrowser::lbTablesClick(const QString &table)
 {
-    lists_.changedIds.clear();
-    lists_.deletedIds.clear();
+    lists_.clear();
     state_.unsavedChanges = false;
     Q_EMIT workingCopyEnded();
     dm_.currentTable = table;
@@ -51,6 +51,7 @@ void TableBrowser::Open_Khzl_Data()
         currentQueryText = {QStringLiteral("select * from ") + table};
         lists_.deletedIds.clear();
         state_.workingCopyMode = false;
+        Q_EMIT tableShown();
         page_ = 1;
         loadPage();
         Q_EMIT statusText(QStringLiteral("打开表文件... ") + table + QStringLiteral(" 完成!"));
@@ -59,6 +60,21 @@ void TableBrowser::Open_Khzl_Data()
         Q_EMIT statusText(QStringLiteral("打开表文件... ") + table + QStringLiteral(" 失败!"));
     }
     Q_EMIT tableOpened(table, dm_.khzl.isActive() ? dm_.khzl.fieldNames() : QStringList());
+    count_Khzl1_Data();
+}
+
+void TableBrowser::reopenTable()
+{
+    currentQueryText = {QStringLiteral("select * from ") + dm_.currentTable};
+    state_.workingCopyMode = false;
+    Q_EMIT workingCopyEnded();
+    Q_EMIT tableShown();
+    page_ = 1;
+    try {
+        loadPage();
+    } catch (const wire::ServerError &) {
+        dm_.khzl.close();
+    }
     count_Khzl1_Data();
 }
 
@@ -87,6 +103,29 @@ void TableBrowser::setTotal(qint64 total)
 
 void TableBrowser::ShoWTableData() { loadPage(); }
 
+namespace {
+
+// Detaches the after-scroll event for its lifetime, so that the moves made meanwhile turn no pages.
+class ScrollEventDetached {
+public:
+    explicit ScrollEventDetached(data::ClientDataSet &d) : d_(d), handler_(std::exchange(d.afterScroll, nullptr)) {}
+    ~ScrollEventDetached() { d_.afterScroll = handler_; }
+    ScrollEventDetached(const ScrollEventDetached &) = delete;
+    ScrollEventDetached &operator=(const ScrollEventDetached &) = delete;
+
+private:
+    data::ClientDataSet &d_;
+    data::ClientDataSet::Event handler_;
+};
+
+} // namespace
+
+void TableBrowser::dropChanges()
+{
+    dm_.khzl.cancelUpdates();
+    lists_.dropPending();
+}
+
 void TableBrowser::loadPage()
 {
     data::ClientDataSet &khzl = dm_.khzl;
@@ -102,20 +141,17 @@ void TableBrowser::loadPage()
                 try {
                     if (khzl.applyUpdates() > 0)
                         dm_.ShowMessage_jd(QStringLiteral("保存数据失败！"));
-                    else {
-                        lists_.deletedIds << lists_.pendingDeletions;
-                        lists_.pendingDeletions.clear();
-                    }
+                    else
+                        lists_.commitPending();
                 } catch (const wire::ServerError &) {
                     dm_.ShowMessage_jd(QStringLiteral("保存数据失败！"));
                 }
             } else {
-                // The dropped page's deletions go with its other changes.
-                lists_.pendingDeletions.clear();
+                dropChanges();
             }
         }
     }
-    const data::ClientDataSet::Event afterScroll = std::exchange(khzl.afterScroll, nullptr);
+    const ScrollEventDetached detached(khzl);
     khzl.disableControls();
     try {
         khzl.close();
@@ -123,11 +159,9 @@ void TableBrowser::loadPage()
         khzl.open();
     } catch (...) {
         khzl.enableControls();
-        khzl.afterScroll = afterScroll;
         throw;
     }
     khzl.enableControls();
-    khzl.afterScroll = afterScroll;
 }
 
 void TableBrowser::setPage(int page)
@@ -145,7 +179,8 @@ void TableBrowser::setPage(int page)
 
 void TableBrowser::firstPage()
 {
-    setPage(1);
+    if (page_ != 1)
+        setPage(1);
     if (dm_.khzl.isActive())
         dm_.khzl.first();
 }
@@ -168,16 +203,17 @@ void TableBrowser::lastPage()
 {
     if (pageCount_ < 1)
         return;
-    setPage(pageCount_);
+    if (page_ != pageCount_)
+        setPage(pageCount_);
     if (dm_.khzl.isActive())
         dm_.khzl.last();
 }
 
 void TableBrowser::refreshData()
 {
-    const auto afterScroll = std::exchange(dm_.khzl.afterScroll, nullptr);
+    const ScrollEventDetached detached(dm_.khzl);
     try {
-        dm_.khzl.cancelUpdates();
+        dropChanges();
         if (dm_.khzl.isActive())
             dm_.khzl.refresh();
         if (!dm_.zh.isActive())
@@ -185,20 +221,18 @@ void TableBrowser::refreshData()
     } catch (const wire::ServerError &) {
         dm_.ShowMessage_jd(QStringLiteral("数据打开失败!"));
     }
-    dm_.khzl.afterScroll = afterScroll;
 }
 
 void TableBrowser::turnPage(data::ClientDataSet &d)
 {
     if (d.bof() && page_ > 1 && d.recNo() == 1) {
-        const auto handler = std::exchange(d.afterScroll, nullptr);
+        const ScrollEventDetached detached(d);
         setPage(page_ - 1);
-        d.moveBy(dm_.pageSize - 1);
-        d.afterScroll = handler;
+        if (d.isActive())
+            d.moveBy(dm_.pageSize - 1);
     } else if (d.eof() && page_ < pageCount_) {
-        const auto handler = std::exchange(d.afterScroll, nullptr);
+        const ScrollEventDetached detached(d);
         setPage(page_ + 1);
-        d.afterScroll = handler;
     }
     showPosition();
 }

@@ -39,10 +39,16 @@ public:
     void lastPage();
     // "刷新": the page again from the server, unsaved changes dropped.
     void refreshData();
+    // Drops the directory dataset's change log and what the change lists took from it.
+    void dropChanges();
+    // Back to table mode over the current table at page 1, counted; an empty grid when it cannot
+    // be read.
+    void reopenTable();
     // Sets the total and the page controls after a count (page 1, no reload).
     void setTotal(qint64 total);
     // "(page − 1) × page size + record number/total".
     QString gridPosition() const;
+    void showPosition();
 
 Q_SIGNALS:
     void tablesChanged(const QStringList &tables, const QString &current);
@@ -52,11 +58,11 @@ Q_SIGNALS:
     // A table was opened (or failed to): apply the default search field, tree and grid layout.
     void tableOpened(const QString &table, const QStringList &fields);
     void workingCopyEnded();                    // saving back no longer applies
+    void tableShown();                          // table mode again: the logged-in caption
 
 private:
     void loadPage();
     void turnPage(data::ClientDataSet &dataSet);
-    void showPosition();
 
     data::TDataModule1 &dm_;
     core::MainState &state_;

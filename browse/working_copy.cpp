@@ -13,6 +13,8 @@ WorkingCopy::WorkingCopy(data::TDataModule1 &dm, core::MainState &state, data::W
             [this](const QString &, const QStringList &fields) { tableFields = fields; });
 }
 
+QString WorkingCopy::name() const { return data::workingCopyName(state_.loginUser); }
+
 bool WorkingCopy::execute(const QString &sql)
 {
     try {
@@ -43,6 +45,7 @@ void WorkingCopy::Init_save()
 {
     lists_.changedIds.clear();
     lists_.deletedIds.clear();
+    lists_.appliedChanges = 0;
     state_.unsavedChanges = false;
 }
 
@@ -63,10 +66,51 @@ void WorkingCopy::ShoWTempTable()
     Q_EMIT savingBackEnabled(true);
 }
 
-void WorkingCopy::checkSave()
+bool WorkingCopy::checkSave()
 {
     if (state_.unsavedChanges && dm_.confirm(QStringLiteral("是否保存修改过的数据到正式数据库中?")))
-        BitBtn2Click();
+        return BitBtn2Click();
+    return true;
+}
+
+bool WorkingCopy::hasCopyEdits()
+{
+    if (!lists_.changedIds.isEmpty() || !lists_.deletedIds.isEmpty())
+        return true;
+    try {
+        return scalar(data::SqlText{QStringLiteral("Select  count(*) as count1 from ") + name(),
+                                    QStringLiteral("where ID > ") + QString::number(dm_.boundaryId)}
+                          .text()) > 0;
+    } catch (const wire::ServerError &) {
+        return false;
+    }
+}
+
+bool WorkingCopy::mayLeave()
+{
+    data::ClientDataSet &khzl = dm_.khzl;
+    if (khzl.isActive()) {
+        try {
+            khzl.post();
+        } catch (const data::Abort &) {
+        }
+    }
+    if (state_.workingCopyMode) {
+        if (!checkSave())
+            return false;
+    } else if (khzl.isActive() && khzl.changeCount() > 0 &&
+               dm_.confirm(QStringLiteral("名录数据已经修改，是否保存再继续?"))) {
+        if (!Save_Data_Windows_1())
+            return false;
+    }
+    browser_.dropChanges();
+    return true;
+}
+
+void WorkingCopy::chooseTable(const QString &table)
+{
+    if (mayLeave())
+        browser_.lbTablesClick(table);
 }
 
 bool WorkingCopy::Save_Data_Windows_1()
@@ -83,6 +127,7 @@ bool WorkingCopy::Save_Data_Windows_1()
             return true;
         if (khzl.applyUpdates() > 0)
             throw wire::ServerError(QStringLiteral("sql"), khzl.lastApplyErrors().join(u'\n'));
+        lists_.commitPending();
         const auto afterScroll = std::exchange(khzl.afterScroll, nullptr);
         try {
             khzl.refresh();
@@ -91,8 +136,6 @@ bool WorkingCopy::Save_Data_Windows_1()
             throw;
         }
         khzl.afterScroll = afterScroll;
-        lists_.deletedIds << lists_.pendingDeletions;
-        lists_.pendingDeletions.clear();
         if (state_.workingCopyMode)
             dm_.totalRows = scalar(countStatement(name()));
         return true;
@@ -102,25 +145,28 @@ bool WorkingCopy::Save_Data_Windows_1()
     }
 }
 
-void WorkingCopy::BitBtn2Click()
+bool WorkingCopy::BitBtn2Click()
 {
     if (state_.multiTableResult) {
         dm_.ShowMessage_jd(QStringLiteral("查询多表时，不能保存修改数据到正式数据库中！"));
-        return;
+        return false;
     }
-    Save_Data_Windows_1();
+    if (!Save_Data_Windows_1())
+        return false;
     if (!state_.workingCopyMode) {
         state_.unsavedChanges = false;
-        return;
+        return true;
     }
+    bool saved = true;
     const QString table = dm_.currentTable;
     const QString copy = name();
-    const QString changes = QStringLiteral("#2") + state_.loginUser;
+    const QString changes = data::workingCopyName(state_.loginUser, QStringLiteral("#2"));
     QStringList columns = tableFields;
     columns.removeIf([](const QString &c) { return c.compare(QStringLiteral("ID"), Qt::CaseInsensitive) == 0; });
 
     for (const QString &id : std::as_const(lists_.deletedIds))
         lists_.changedIds.removeAll(id);
+    lists_.appliedChanges = lists_.changedIds.size();
 
     if (!lists_.changedIds.isEmpty()) {
         execute(data::SqlText{QStringLiteral("drop table ") + changes}.text());
@@ -138,10 +184,13 @@ void WorkingCopy::BitBtn2Click()
         sql.add(QStringLiteral(" from "))
             .add(table + QStringLiteral(",") + changes)
             .add(QStringLiteral("where ") + table + QStringLiteral(".ID=") + changes + QStringLiteral(".id"));
-        if (execute(sql.text()))
+        if (execute(sql.text())) {
             lists_.changedIds.clear();
-        else
+            lists_.appliedChanges = 0;
+        } else {
             dm_.ShowMessage_jd(QStringLiteral("更新修改记录失败！"));
+            saved = false;
+        }
     }
 
     data::SqlText insert{QStringLiteral("insert  into ") + table, QStringLiteral("(")};
@@ -169,6 +218,7 @@ void WorkingCopy::BitBtn2Click()
         }
     } else {
         dm_.ShowMessage_jd(QStringLiteral("保存新增记录数据失败！"));
+        saved = false;
     }
 
     if (!lists_.deletedIds.isEmpty()) {
@@ -177,10 +227,15 @@ void WorkingCopy::BitBtn2Click()
             sql.add(QStringLiteral("or  id=") + lists_.deletedIds[i]);
         if (execute(sql.text()))
             lists_.deletedIds.clear();
-        else
+        else {
             dm_.ShowMessage_jd(QStringLiteral("保存删除记录数据失败！"));
+            saved = false;
+        }
     }
-    state_.unsavedChanges = false;
+    // A step that failed keeps its list and the flag, so that saving back can be tried again.
+    if (saved)
+        state_.unsavedChanges = false;
+    return saved;
 }
 
 void WorkingCopy::deleteRows(const QList<data::ClientDataSet::Bookmark> &bookmarks)
@@ -191,7 +246,13 @@ void WorkingCopy::deleteRows(const QList<data::ClientDataSet::Bookmark> &bookmar
     dm_.Get_Date_Time();
     if (!dm_.confirm(QStringLiteral("删除当前选中的%1条记录?").arg(bookmarks.size())))
         return;
+    // Neither the per-row rules nor page turning apply while the selection is deleted.
     const auto beforeDelete = std::exchange(khzl.beforeDelete, nullptr);
+    const auto afterScroll = std::exchange(khzl.afterScroll, nullptr);
+    const auto restore = [&] {
+        khzl.beforeDelete = beforeDelete;
+        khzl.afterScroll = afterScroll;
+    };
     try {
         for (data::ClientDataSet::Bookmark b : bookmarks) {
             if (!khzl.gotoBookmark(b))
@@ -204,10 +265,11 @@ void WorkingCopy::deleteRows(const QList<data::ClientDataSet::Bookmark> &bookmar
             khzl.remove();
         }
     } catch (...) {
-        khzl.beforeDelete = beforeDelete;
+        restore();
         throw;
     }
-    khzl.beforeDelete = beforeDelete;
+    restore();
+    browser_.showPosition();
 }
 
 void WorkingCopy::del_Current_RecordClick()

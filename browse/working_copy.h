@@ -14,7 +14,8 @@ public:
     WorkingCopy(data::TDataModule1 &dm, core::MainState &state, data::WorkingCopyLists &lists, TableBrowser &browser,
                 QObject *parent = nullptr);
 
-    QString name() const { return QStringLiteral("#") + state_.loginUser; }
+    // Bracketed, so that any login name makes a valid table name.
+    QString name() const;
     // The columns of the current table, ID included, in table order (the search field list).
     QStringList tableFields;
 
@@ -24,14 +25,23 @@ public:
     // copy the server cannot count (a search it rejected).
     void count_temp_Data();
     void ShoWTempTable();
-    // Offers to save back a modified working copy.
-    void checkSave();
+    // Offers to save back a modified working copy; false when saving back failed, so that the
+    // command asking ends and nothing is dropped.
+    bool checkSave();
+    // Before the grid leaves what it shows (another table, closing): offers to save the edits;
+    // false when saving failed and the window should stay as it is. Edits not saved are dropped.
+    bool mayLeave();
+    // The table list's choice, once the edits shown are saved or given up.
+    void chooseTable(const QString &table);
+    // True when the copy holds edits that saving back would carry to the table.
+    bool hasCopyEdits();
     // Forgets the changes of the previous copy.
     void Init_save();
     // Saves the directory dataset's change set; false after a failure (notice shown).
     bool Save_Data_Windows_1();
-    // Saves back the working copy's changes to the current table.
-    void BitBtn2Click();
+    // Saves back the working copy's changes to the current table; false when a step failed (its
+    // notice shown, the flag and the lists kept for another try).
+    bool BitBtn2Click();
     // Deletes the rows at the given bookmarks, asking once, without the per-row rules.
     void deleteRows(const QList<data::ClientDataSet::Bookmark> &bookmarks);
     // The menu's "删除当前记录数据".

@@ -535,9 +535,17 @@ void ClientDataSet::refresh()
     if (changeCount() > 0)
         throw ServerError(QStringLiteral("dataset"), QStringLiteral("请先保存修改的数据再刷新"));
     const int recNo = this->recNo();
-    open();
-    if (recNo > 1)
-        setRecNo(recNo);
+    // One reset with the same columns, so that views keep their column arrangement.
+    disableControls();
+    try {
+        open();
+        if (recNo > 1)
+            setRecNo(recNo);
+    } catch (...) {
+        enableControls();
+        throw;
+    }
+    enableControls();
 }
 
 void ClientDataSet::enableControls()

@@ -140,16 +140,18 @@ void DBNavigator::click(Button which)
 {
     if (dataSet_ && dataSet_->isActive()) {
         try {
-            switch (which) {
-            case First: dataSet_->first(); break;
-            case Prior: dataSet_->prior(); break;
-            case Next: dataSet_->next(); break;
-            case Last: dataSet_->last(); break;
-            case Insert: dataSet_->insert(); break;
-            case Delete: dataSet_->remove(); break;
-            case Post: dataSet_->post(); break;
-            case Cancel: dataSet_->cancel(); break;
-            case Refresh: dataSet_->refresh(); break;
+            if (!moveHandler || !moveHandler(*dataSet_, which)) {
+                switch (which) {
+                case First: dataSet_->first(); break;
+                case Prior: dataSet_->prior(); break;
+                case Next: dataSet_->next(); break;
+                case Last: dataSet_->last(); break;
+                case Insert: dataSet_->insert(); break;
+                case Delete: dataSet_->remove(); break;
+                case Post: dataSet_->post(); break;
+                case Cancel: dataSet_->cancel(); break;
+                case Refresh: dataSet_->refresh(); break;
+                }
             }
         } catch (const Abort &) {
         } catch (const ServerError &e) {

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 class QToolButton;
 
@@ -76,6 +77,9 @@ public:
     void setVisibleButtons(std::initializer_list<Button> buttons);
     QToolButton *button(Button which) const { return buttons_[which]; }
     void click(Button which);
+    // Takes a click over instead of the plain dataset move when it returns true; a paged dataset
+    // moves to the first or last record of what it pages through.
+    std::function<bool(ClientDataSet &, Button)> moveHandler;
 
 Q_SIGNALS:
     // After every click, whatever it did.

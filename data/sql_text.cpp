@@ -8,6 +8,14 @@ QString sqlValue(const QString &value)
     return doubled.replace(u'\'', QStringLiteral("''"));
 }
 
+QString sqlName(const QString &name)
+{
+    QString doubled = name;
+    return u'[' + doubled.replace(u']', QStringLiteral("]]")) + u']';
+}
+
+QString workingCopyName(const QString &user, const QString &prefix) { return sqlName(prefix + user); }
+
 bool isPlainName(const QString &name)
 {
     if (name.isEmpty())

@@ -14,6 +14,13 @@ QString sqlValue(const QString &value);
 // Names users type for tables and columns: letters (CJK included), digits and '_'.
 bool isPlainName(const QString &name);
 
+// A name written as one bracketed identifier ("[#li ming]"), a ']' inside doubled, so that names
+// with blanks or punctuation stay one name.
+QString sqlName(const QString &name);
+
+// The user's server temporary tables: the working copy "#" + user, the change copy "#2" + user.
+QString workingCopyName(const QString &user, const QString &prefix = QStringLiteral("#"));
+
 class SqlText {
 public:
     SqlText() = default;

@@ -18,9 +18,14 @@ Tsearch_one_Fieldw::Tsearch_one_Fieldw(SingleFieldSearch &search, const QStringL
     setWindowTitle(QStringLiteral("单项内容查询"));
     ComboBox1 = new QComboBox(this);
     ComboBox1->setEditable(true);
+    // A typed name is searched only when it is one of the fields; it never joins the list.
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     Edit1 = new QLineEdit(this);
     Button2 = new QPushButton(QStringLiteral("查询"), this);
     Button1 = new QPushButton(QStringLiteral("返回"), this);
+    // Enter in the value box searches through its own signal; a default button would search again.
+    Button2->setAutoDefault(false);
+    Button1->setAutoDefault(false);
     auto *layout = new QGridLayout(this);
     layout->setContentsMargins(8, 6, 8, 6);
     layout->addWidget(new QLabel(QStringLiteral("项目选择"), this), 0, 0);
@@ -48,6 +53,7 @@ void Tsearch_one_Fieldw::Button2Click()
     if (ComboBox1->findText(field, Qt::MatchExactly) < 0 || Edit1->text().isEmpty())
         return;
     search_.Search_One_Field(field, Edit1->text());
+    Q_EMIT searched();
 }
 
 void Tsearch_one_Fieldw::Button1Click()

@@ -21,6 +21,10 @@ public:
     QPushButton *Button2; // "查询"
     QPushButton *Button1; // "返回"
 
+Q_SIGNALS:
+    // A search ran: the grid's saved column layout applies again.
+    void searched();
+
 private:
     void Button2Click();
     void Button1Click();

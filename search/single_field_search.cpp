@@ -69,6 +69,11 @@ void SingleFieldSearch::mainRowEnter(const QString &field, const QStringList &fi
         dm_.ShowMessage_jd(QStringLiteral("查询条件未设置正确！"));
         return;
     }
+    if (dm_.khzl.isActive() && dm_.khzl.changeCount() > 0) {
+        // Given up by the answer above; only edits already in the copy are left to save back.
+        browser_.dropChanges();
+        state_.unsavedChanges = state_.workingCopyMode && workingCopy_.hasCopyEdits();
+    }
     Search_One_Field(field, value);
 }
 
@@ -86,48 +91,9 @@ bool SingleFieldSearch::mayOpenDialog()
 void SingleFieldSearch::Search_One_Field(const QString &field, const QString &value)
 {
     Q_EMIT statusText(QStringLiteral("正在查询数据....."));
-    if (activeTab == Directory || activeTab == Designer) {
-        const QString table = dm_.currentTable;
-        const QString copy = workingCopy_.name();
-        workingCopy_.checkSave();
-        workingCopy_.Init_save();
-        state_.multiTableResult = false;
-        state_.workingCopyMode = true;
-        workingCopy_.CreateTempTable();
-        Q_EMIT captionChanged(state_.programTitle + QStringLiteral("[当前用户：") + state_.loginUser +
-                              QStringLiteral("]") + QStringLiteral(" [数据查询状态] "));
-        browser_.currentQueryText = {QStringLiteral("select * from  ") + table, conditionLine(operatorIndex, field, value)};
-        data::SqlText sql{QStringLiteral("select  *  into ") + copy + QStringLiteral(" from"),
-                          QStringLiteral(" (select * from  ") + table};
-        for (qsizetype i = 1; i < browser_.currentQueryText.size(); ++i)
-            sql.add(browser_.currentQueryText[i]);
-        sql.add(QStringLiteral(") as t")).add(QStringLiteral("create index ID索引 on ") + copy + QStringLiteral("(ID)"));
-        try {
-            dm_.runsql.close();
-            dm_.runsql.setCommandText(sql.text());
-            dm_.runsql.execute();
-        } catch (const wire::ServerError &) {
-            // A rejected search leaves no working copy; counting it reports the server's text.
-        }
-        try {
-            dm_.boundaryId = 0;
-            workingCopy_.count_temp_Data();
-            workingCopy_.ShoWTempTable();
-        } catch (const wire::ServerError &e) {
-            dm_.ShowMessage_jd(e.message());
-            Q_EMIT statusText(QStringLiteral("完成"));
-            return;
-        }
-        Q_EMIT workingCopyShown();
-        try {
-            dm_.writeAccessRecord(QStringLiteral("查询数据表文件:") + table,
-                                  data::SqlText{browser_.currentQueryText.value(0), browser_.currentQueryText.value(1)}
-                                      .text());
-        } catch (const wire::ServerError &e) {
-            dm_.ShowMessage_jd(e.message());
-        }
-        core::writeSingleValue(directoryDefaultFieldFile(), field);
-    } else if (activeTab == Sender) {
+    if (activeTab == Directory || activeTab == Designer)
+        searchDirectory(field, value);
+    else if (activeTab == Sender) {
         try {
             dm_.me.close();
             dm_.me.setCommandText(data::SqlText{QStringLiteral("Select  * from 用户基本资料"),
@@ -141,6 +107,58 @@ void SingleFieldSearch::Search_One_Field(const QString &field, const QString &va
         }
     }
     Q_EMIT statusText(QStringLiteral("完成"));
+}
+
+void SingleFieldSearch::searchDirectory(const QString &field, const QString &value)
+{
+    const QString table = dm_.currentTable;
+    const QString copy = workingCopy_.name();
+    // A failed saving back ends the search with the edits, the lists and the copy kept.
+    if (!workingCopy_.checkSave())
+        return;
+    data::ClientDataSet &khzl = dm_.khzl;
+    // What was not saved is given up with the old copy; the grid keeps its columns meanwhile.
+    khzl.disableControls();
+    browser_.dropChanges();
+    khzl.close();
+    workingCopy_.Init_save();
+    state_.multiTableResult = false;
+    state_.workingCopyMode = true;
+    workingCopy_.CreateTempTable();
+    browser_.currentQueryText = {QStringLiteral("select * from  ") + table, conditionLine(operatorIndex, field, value)};
+    data::SqlText sql{QStringLiteral("select  *  into ") + copy + QStringLiteral(" from"),
+                      QStringLiteral(" (select * from  ") + table};
+    for (qsizetype i = 1; i < browser_.currentQueryText.size(); ++i)
+        sql.add(browser_.currentQueryText[i]);
+    sql.add(QStringLiteral(") as t")).add(QStringLiteral("create index ID索引 on ") + copy + QStringLiteral("(ID)"));
+    try {
+        dm_.runsql.close();
+        dm_.runsql.setCommandText(sql.text());
+        dm_.runsql.execute();
+    } catch (const wire::ServerError &) {
+        // A rejected search leaves no working copy; counting it reports the server's text.
+    }
+    try {
+        dm_.boundaryId = 0;
+        workingCopy_.count_temp_Data();
+        workingCopy_.ShoWTempTable();
+    } catch (const wire::ServerError &e) {
+        // The grid goes back to the table rather than stay over a copy that is gone.
+        browser_.reopenTable();
+        khzl.enableControls();
+        dm_.ShowMessage_jd(e.message());
+        return;
+    }
+    khzl.enableControls();
+    Q_EMIT captionChanged(state_.programTitle + QStringLiteral("[当前用户：") + state_.loginUser + QStringLiteral("]") +
+                          QStringLiteral(" [数据查询状态] "));
+    try {
+        dm_.writeAccessRecord(QStringLiteral("查询数据表文件:") + table,
+                              data::SqlText{browser_.currentQueryText.value(0), browser_.currentQueryText.value(1)}.text());
+    } catch (const wire::ServerError &e) {
+        dm_.ShowMessage_jd(e.message());
+    }
+    core::writeSingleValue(directoryDefaultFieldFile(), field);
 }
 
 void SingleFieldSearch::searchInPlace(data::ClientDataSet &dataSet, const QString &table, const QString &field, int op,

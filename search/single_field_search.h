@@ -51,10 +51,10 @@ public:
 Q_SIGNALS:
     void statusText(const QString &text);
     void captionChanged(const QString &caption);
-    void workingCopyShown(); // the grid shows a new working copy: apply the grid layout
 
 private:
     bool discardUnsavedChanges();
+    void searchDirectory(const QString &field, const QString &value);
     void searchInPlace(data::ClientDataSet &dataSet, const QString &table, const QString &field, int op,
                        const QString &value);
     void saveInPlace(data::ClientDataSet &dataSet);

@@ -4,12 +4,20 @@
 
 #include "core/list_file.h"
 #include "app/main_controller.h"
+#include "browse/grid_layout.h"
+#include "data/dataset_model.h"
+#include "data/db_controls.h"
+#include "search/search_one_field_dialog.h"
 #include "core/prompt_service.h"
 #include "core/stock_files.h"
 #include "data/sql_text.h"
 #include "support/server_fixture.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTimer>
 #include <QImage>
 #include <QComboBox>
 #include <QLineEdit>
@@ -131,6 +139,145 @@ private Q_SLOTS:
         admin.window.Edit1->setText("1.5");
         admin.window.action("打印当前快递单")->trigger();
         QCOMPARE((*prompts).notices.last(), QString("位置校正应该填写数字!"));
+    }
+
+    // Saving and refreshing the page keep the columns as the user arranged them, on screen and in
+    // the layout files.
+    void refreshAndSaveKeepTheColumns_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("保存") << "保存";
+        QTest::newRow("保存所有数据") << "保存所有数据";
+        QTest::newRow("刷新") << "刷新";
+        QTest::newRow("navigator refresh") << "navigator";
+    }
+
+    void refreshAndSaveKeepTheColumns()
+    {
+        QFETCH(QString, command);
+        core::ScopedPrompts prompts;
+        Program p(server_.address(), "admin");
+        p.login.login();
+        p.controller.activate();
+        QHeaderView *h = p.window.DBGrid1->horizontalHeader();
+        h->moveSection(h->visualIndex(2), 0);
+        h->hideSection(3);
+        h->resizeSection(2, 333);
+        const browse::GridLayout arranged = browse::captureLayout(*p.window.DBGrid1, *p.window.khzlModel);
+        if (command != "navigator") {
+            p.dm.khzl.setValue("职务", "经理");
+            p.dm.khzl.post();
+        }
+        if (command == "保存")
+            p.window.SaveButton->trigger();
+        else if (command == "保存所有数据")
+            p.window.action("保存所有数据")->trigger();
+        else if (command == "刷新")
+            p.window.refreshdata->trigger();
+        else
+            p.window.DBNavigator1->click(data::DBNavigator::Refresh);
+        QVERIFY2((*prompts).notices.isEmpty(), qPrintable((*prompts).notices.join('\n')));
+        QCOMPARE(p.window.khzlModel->columnCount(), int(p.dm.khzl.fields().size()));
+        QCOMPARE(browse::captureLayout(*p.window.DBGrid1, *p.window.khzlModel), arranged);
+        if (command.startsWith("保存"))
+            QCOMPARE(browse::readGridLayout(p.controller.gridLayoutFile()), std::optional(arranged));
+        if (command == "保存")
+            QCOMPARE(browse::readGridLayout(p.controller.sharedGridLayoutFile()), std::optional(arranged));
+    }
+
+    // A name typed into the main row's field box never joins the list, so the search is refused.
+    void mainRowTypedFieldIsRefused()
+    {
+        core::ScopedPrompts prompts;
+        Program p(server_.address(), "admin");
+        p.login.login();
+        p.controller.activate();
+        const int fields = p.window.SearchField->count();
+        p.window.SearchField->setEditText("无此项");
+        QTest::keyClick(p.window.SearchField->lineEdit(), Qt::Key_Return);
+        QCOMPARE(p.window.SearchField->count(), fields);
+        p.window.SearchValue->setText("王");
+        QTest::keyClick(p.window.SearchValue, Qt::Key_Return);
+        QCOMPARE((*prompts).notices, QStringList{"查询条件未设置正确！"});
+        QVERIFY(!p.state.workingCopyMode);
+    }
+
+    // The main row keeps the user's unsaved column arrangement; the dialog applies the saved layout;
+    // opening a table again restores the logged-in caption.
+    void captionAndLayoutAcrossSearches()
+    {
+        core::ScopedPrompts prompts;
+        Program p(server_.address(), "admin");
+        p.login.login();
+        p.window.show();
+        p.controller.activate();
+        const QString loggedIn = p.window.windowTitle();
+        QHeaderView *h = p.window.DBGrid1->horizontalHeader();
+        p.controller.Save_DBGrid(); // every column shown
+        h->hideSection(5);
+
+        p.window.SearchField->setCurrentText("联系人");
+        p.window.SearchValue->setText("王35");
+        QTest::keyClick(p.window.SearchValue, Qt::Key_Return);
+        QVERIFY(p.state.workingCopyMode);
+        QVERIFY(p.window.windowTitle().endsWith(" [数据查询状态] "));
+        QVERIFY(h->isSectionHidden(5));
+
+        bool searched = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *dialog = qobject_cast<search::Tsearch_one_Fieldw *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            dialog->ComboBox1->setCurrentText("联系人");
+            dialog->Edit1->setText("王36");
+            dialog->Button2->click();
+            searched = true;
+            dialog->reject();
+        });
+        p.window.action("单个字段查询")->trigger();
+        QVERIFY(searched);
+        QVERIFY(!h->isSectionHidden(5));
+
+        p.window.lbTables->item(0)->setSelected(true);
+        emit p.window.lbTables->itemClicked(p.window.lbTables->item(0));
+        QVERIFY(!p.state.workingCopyMode);
+        QCOMPARE(p.window.windowTitle(), loggedIn);
+        QVERIFY((*prompts).notices.isEmpty());
+    }
+
+    // Closing the program offers to save back the working copy's edits first.
+    void closingOffersSavingBack()
+    {
+        core::ScopedPrompts prompts;
+        Program p(server_.address(), "admin");
+        p.login.login();
+        p.window.show();
+        p.controller.activate();
+        p.window.SearchField->setCurrentText("联系人");
+        p.window.SearchValue->setText("王3499");
+        QTest::keyClick(p.window.SearchValue, Qt::Key_Return);
+        p.dm.khzl.setValue("职务", "关窗前");
+        p.dm.khzl.post();
+        (*prompts).answers = {true};
+        QVERIFY(p.window.close());
+        QCOMPARE((*prompts).questions, QStringList{"是否保存修改过的数据到正式数据库中?"});
+        auto other = server_.connect();
+        QCOMPARE(testing::rowsOf(*other, "select 联系人 from 客户基本数据 where 职务 = '关窗前'"), QStringList{"王3499"});
+    }
+
+    // The navigator's first and last reach the first and last record of the table, turning pages.
+    void navigatorReachesTheEnds()
+    {
+        core::ScopedPrompts prompts;
+        Program p(server_.address(), "admin");
+        p.login.login();
+        p.controller.activate();
+        p.window.DBNavigator1->click(data::DBNavigator::Last);
+        QCOMPARE(p.window.currentPageNumber(), 2);
+        QCOMPARE(p.window.StatusBar1->text(3), QString("3500/3500"));
+        p.window.DBNavigator1->click(data::DBNavigator::First);
+        QCOMPARE(p.window.currentPageNumber(), 1);
+        QCOMPARE(p.window.StatusBar1->text(3), QString("1/3500"));
+        QVERIFY((*prompts).notices.isEmpty());
     }
 
     void reconnectAfterTheLocalServerRestarted()

@@ -3,12 +3,14 @@
 
 #include "core/prompt_service.h"
 #include "browse/grid_cursor.h"
+#include "browse/grid_header_menu.h"
 #include "browse/grid_layout.h"
 #include "browse/page_statement.h"
 #include "browse/table_browser.h"
 #include "support/server_fixture.h"
 
 #include <QHeaderView>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -151,6 +153,94 @@ private Q_SLOTS:
         QCOMPARE((*prompts).questions, QStringList{"名录数据已经修改，是否保存再继续?"});
         QVERIFY(lists_.pendingDeletions.isEmpty()); // forgotten with the dropped page
         QCOMPARE(testing::rowsOf(dm_.sk, "select 公司名称 from 三千零一行 where ID = 1"), QStringList{"公司1"});
+    }
+
+    // "第一页" on page 1 and "最后一页" on the last page move the cursor only: no reload, no question,
+    // the edit kept.
+    void pageEdgesMoveTheCursorOnly_data()
+    {
+        QTest::addColumn<bool>("last");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("recNo");
+        QTest::newRow("第一页 on page 1") << false << 1 << 1;
+        QTest::newRow("最后一页 on the last page") << true << 2 << 2000;
+    }
+
+    void pageEdgesMoveTheCursorOnly()
+    {
+        QFETCH(bool, last);
+        QFETCH(int, page);
+        QFETCH(int, recNo);
+        core::ScopedPrompts prompts;
+        browser_->lbTablesClick("五千行");
+        browser_->setPage(page);
+        dm_.khzl.setRecNo(5);
+        dm_.khzl.setValue("公司名称", "改了");
+        dm_.khzl.post();
+        last ? browser_->lastPage() : browser_->firstPage();
+        QVERIFY((*prompts).questions.isEmpty());
+        QCOMPARE(browser_->currentPage(), page);
+        QCOMPARE(dm_.khzl.recNo(), recNo);
+        QCOMPARE(dm_.khzl.changeCount(), 1);
+        dm_.khzl.cancelUpdates();
+    }
+
+    // A page that cannot be loaded (its table dropped by another user) leaves page turning working.
+    void pageTurningSurvivesAFailedLoad()
+    {
+        core::ScopedPrompts prompts;
+        makeTable("将删除", 3001);
+        browser_->lbTablesClick("将删除");
+        browser_->setPage(2);
+        QCOMPARE(dm_.khzl.value("ID").toInt(), 3001);
+        exec("drop table 将删除");
+        dm_.khzl.prior(); // before row 1: the previous page, which is gone
+        QCOMPARE((*prompts).notices, QStringList{"数据打开失败!"});
+        QVERIFY(!dm_.khzl.isActive());
+        QVERIFY(dm_.khzl.afterScroll);
+
+        browser_->lbTablesClick("五千行");
+        dm_.khzl.last();
+        dm_.khzl.next();
+        QCOMPARE(browser_->currentPage(), 2);
+    }
+
+    // The header's pop-up menu hides, shows, retitles and aligns columns, and the layout keeps it.
+    void headerMenu()
+    {
+        browser_->lbTablesClick("三千行");
+        data::DataSetModel model(&dm_.khzl);
+        QTableView grid;
+        grid.setModel(&model);
+        browse::GridHeaderMenu headerMenu(&grid, &model);
+        headerMenu.askTitle = [](const QString &current) {
+            return current == "公司名称" ? std::optional<QString>("单位") : std::nullopt;
+        };
+        auto run = [&](int column, const QString &caption) {
+            std::unique_ptr<QMenu> menu(headerMenu.menuFor(column));
+            for (QAction *action : menu->actions())
+                if (action->text() == caption) {
+                    QVERIFY(action->isEnabled());
+                    action->trigger();
+                    return;
+                }
+            QFAIL(qPrintable("no " + caption));
+        };
+        const int company = dm_.khzl.fieldIndex("公司名称");
+        run(3, "隐藏此列");
+        run(company, "修改标题…");
+        run(company, "右对齐");
+        run(4, "居中");
+        browse::GridLayout layout = browse::captureLayout(grid, model);
+        QVERIFY(!layout[3].visible);
+        QCOMPARE(layout[company].title, QString("单位"));
+        QCOMPARE(layout[company].alignment, Qt::AlignRight);
+        QCOMPARE(layout[4].alignment, Qt::AlignHCenter);
+        run(company, "左对齐");
+        run(0, "显示所有列");
+        layout = browse::captureLayout(grid, model);
+        QVERIFY(layout[3].visible);
+        QCOMPARE(layout[company].alignment, Qt::AlignLeft);
     }
 
     void layoutFiles()

@@ -117,7 +117,7 @@ private Q_SLOTS:
         c.search.operatorIndex = 0;
         c.search.Search_One_Field("联系人", "张's");
         QVERIFY(c.state.workingCopyMode);
-        QVERIFY(c.dm.khzl.commandText().startsWith("select top 3000 * from #admin\r\n"));
+        QVERIFY(c.dm.khzl.commandText().startsWith("select top 3000 * from [#admin]\r\n"));
         QCOMPARE(c.dm.khzl.recordCount(), 1);
         QCOMPARE(c.dm.boundaryId, 3);
         QCOMPARE(c.browser.currentQueryText, (QStringList{"select * from  名录", "where 联系人 like '%张''s%'"}));
@@ -139,6 +139,31 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(c.search.directoryDefaultFieldFile()));
     }
 
+    // A search the server rejects after a good one leaves the grid over the table, not over the
+    // dropped copy's rows, and edits made then land in the table.
+    void rejectedSearchReturnsToTheTable()
+    {
+        core::ScopedPrompts prompts;
+        Client c(server_);
+        resetTable(c, 4);
+        c.search.operatorIndex = 4;
+        c.search.Search_One_Field("省市", "上海");
+        QCOMPARE(c.dm.khzl.recordCount(), 2);
+        c.search.Search_One_Field("没有的字段", "x");
+        QCOMPARE((*prompts).notices.size(), 1);
+        QVERIFY(!c.state.workingCopyMode);
+        QCOMPARE(c.browser.source(), QString("名录"));
+        QCOMPARE(c.browser.currentQueryText, QStringList{"select * from 名录"});
+        QCOMPARE(c.dm.khzl.recordCount(), 4);
+        QCOMPARE(c.dm.totalRows, 4);
+        c.dm.khzl.setRecNo(4);
+        c.dm.khzl.setValue("联系人", "表中");
+        c.dm.khzl.post();
+        QVERIFY(c.copy.Save_Data_Windows_1());
+        auto other = server_.connect();
+        QCOMPARE(testing::rowsOf(*other, "select ID from 名录 where 联系人 = '表中'"), QStringList{"4"});
+    }
+
     void mainRowChecks()
     {
         core::ScopedPrompts prompts;
@@ -154,6 +179,32 @@ private Q_SLOTS:
         c.search.mainRowEnter("公司名称", fields, "公司");
         QCOMPARE((*prompts).questions, QStringList{"执行查询会丢失未保存的数据,继续吗?"});
         QVERIFY(!c.state.workingCopyMode);
+    }
+
+    // Enter in the value box searches once; a name typed into the field box never joins its list.
+    void dialogEnterSearchesOnce()
+    {
+        core::ScopedPrompts prompts;
+        Client c(server_);
+        resetTable(c, 4);
+        search::Tsearch_one_Fieldw dialog(c.search, c.dm.khzl.fieldNames());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const int fields = dialog.ComboBox1->count();
+        dialog.ComboBox1->setEditText("无此项");
+        QTest::keyClick(dialog.ComboBox1->lineEdit(), Qt::Key_Return);
+        QCOMPARE(dialog.ComboBox1->count(), fields);
+        dialog.Edit1->setText("公司");
+        QTest::keyClick(dialog.Edit1, Qt::Key_Return);
+        QVERIFY(!c.state.workingCopyMode);
+
+        const QString searches = "select count(*) from 访问记录 where 访问内容 = '查询数据表文件:名录'";
+        const int before = c.ids(searches).first().toInt();
+        dialog.ComboBox1->setEditText("公司名称");
+        QTest::keyClick(dialog.Edit1, Qt::Key_Return);
+        QVERIFY(c.state.workingCopyMode);
+        QCOMPARE(c.ids(searches).first().toInt(), before + 1);
+        QVERIFY((*prompts).notices.isEmpty());
     }
 
     void dialog()
@@ -345,6 +396,175 @@ private Q_SLOTS:
         QCOMPARE(c.ids("select ID from 名录 where 公司名称 = '新增'"), QStringList{"7001"});
         QCOMPARE(c.ids("select count(*) from 名录"), QStringList{"7000"});
         QCOMPARE(c.dm.khzl.recordCount(), 1);
+    }
+
+    // What a user edits in a working copy reaches the table exactly once, or not at all when he gives
+    // it up; a second connection reads the table after each step.
+    void editsReachTheTableOnce()
+    {
+        core::ScopedPrompts prompts;
+        auto &p = *prompts;
+        Client c(server_);
+        resetTable(c, 6); // 上海: IDs 1, 3, 5; 北京: 2, 4, 6
+        auto other = server_.connect();
+        auto table = [&] { return testing::rowsOf(*other, "select ID, 联系人 from 名录 order by ID"); };
+        auto copy = [&] { return c.ids("select ID, 联系人 from #admin order by ID"); };
+        auto &khzl = c.dm.khzl;
+        c.search.operatorIndex = 4;
+
+        // "刷新" drops a deletion and an edit not yet saved; saving back later touches neither row.
+        c.search.Search_One_Field("省市", "上海");
+        p.answers = {true};
+        khzl.setRecNo(2); // ID 3
+        khzl.remove();
+        khzl.setRecNo(2); // ID 5
+        khzl.setValue("联系人", "未存");
+        khzl.post();
+        c.browser.refreshData();
+        QCOMPARE(khzl.recordCount(), 3);
+        other->execute("runsql_dp", "update 名录 set 联系人 = '他人' where ID = 5");
+        khzl.first(); // ID 1
+        khzl.setValue("联系人", "甲");
+        khzl.post();
+        p.questions.clear();
+        p.answers = {true};
+        c.search.Search_One_Field("省市", "北京");
+        QCOMPARE(p.questions, QStringList{"是否保存修改过的数据到正式数据库中?"});
+        QCOMPARE(table(), (QStringList{"1|甲", "2|NULL", "3|NULL", "4|NULL", "5|他人", "6|NULL"}));
+        const QStringList saved = table();
+
+        // Edits given up at the main row: one question, and none of them reaches the new copy or the table.
+        khzl.setValue("联系人", "乙"); // ID 2
+        khzl.post();
+        p.answers = {true};
+        khzl.setRecNo(2); // ID 4
+        khzl.remove();
+        khzl.append();
+        khzl.setValue("公司名称", "新增");
+        khzl.post();
+        p.questions.clear();
+        p.answers = {true};
+        c.search.mainRowEnter("省市", khzl.fieldNames(), "北京");
+        QCOMPARE(p.questions, QStringList{"执行查询会丢失未保存的数据,继续吗?"});
+        QCOMPARE(copy(), (QStringList{"2|NULL", "4|NULL", "6|NULL"}));
+        QCOMPARE(table(), saved);
+
+        // "否" at saving back: no further question, nothing reaches the new copy or the table.
+        khzl.setValue("联系人", "丙"); // ID 2
+        khzl.post();
+        p.questions.clear();
+        p.answers = {false};
+        c.search.Search_One_Field("省市", "北京");
+        QCOMPARE(p.questions, QStringList{"是否保存修改过的数据到正式数据库中?"});
+        QCOMPARE(copy(), (QStringList{"2|NULL", "4|NULL", "6|NULL"}));
+        QCOMPARE(table(), saved);
+
+        // A saving back that fails keeps the edits, the copy and the flag and ends the search; the
+        // next one saves them once.
+        khzl.setValue("联系人", "丁"); // ID 2
+        khzl.post();
+        khzl.append();
+        khzl.setValue("公司名称", "新增");
+        khzl.post();
+        other->execute("runsql_dp", "alter table 名录 drop column 备注");
+        p.answers = {true};
+        c.search.Search_One_Field("省市", "上海");
+        QCOMPARE(p.notices, (QStringList{"更新修改记录失败！", "保存新增记录数据失败！"}));
+        QVERIFY(c.state.unsavedChanges);
+        QCOMPARE(c.browser.currentQueryText.value(1), QString("where 省市 = '北京'"));
+        QCOMPARE(copy(), (QStringList{"2|丁", "4|NULL", "6|NULL", "7|NULL"}));
+        QCOMPARE(table(), saved);
+        other->execute("runsql_dp", "alter table 名录 add 备注 varchar(50) null");
+        p.notices.clear();
+        p.answers = {true};
+        c.search.Search_One_Field("省市", "上海");
+        QVERIFY(p.notices.isEmpty());
+        QCOMPARE(table(), (QStringList{"1|甲", "2|丁", "3|NULL", "4|NULL", "5|他人", "6|NULL", "7|NULL"}));
+        QCOMPARE(testing::rowsOf(*other, "select count(*) from 名录 where 公司名称 = '新增'"), QStringList{"1"});
+
+        // Choosing another table offers saving back first; while it fails, the copy stays shown.
+        khzl.last(); // ID 5
+        khzl.setValue("联系人", "戊");
+        khzl.post();
+        other->execute("runsql_dp", "alter table 名录 drop column 备注");
+        p.questions.clear();
+        p.notices.clear();
+        p.answers = {true};
+        c.copy.chooseTable("客户基本数据");
+        QCOMPARE(p.questions, QStringList{"是否保存修改过的数据到正式数据库中?"});
+        QCOMPARE(c.dm.currentTable, QString("名录"));
+        QVERIFY(c.state.workingCopyMode);
+        QCOMPARE(khzl.text("联系人"), QString("戊"));
+        other->execute("runsql_dp", "alter table 名录 add 备注 varchar(50) null");
+        p.answers = {true};
+        c.copy.chooseTable("名录");
+        QVERIFY(!c.state.workingCopyMode);
+        QCOMPARE(table().value(4), QString("5|戊"));
+
+        // In table mode leaving asks to save the change log; without edits nothing is asked.
+        khzl.first();
+        khzl.setValue("联系人", "己");
+        khzl.post();
+        p.questions.clear();
+        p.answers = {true};
+        QVERIFY(c.copy.mayLeave());
+        QCOMPARE(p.questions, QStringList{"名录数据已经修改，是否保存再继续?"});
+        QCOMPARE(table().value(0), QString("1|己"));
+        QVERIFY(c.copy.mayLeave());
+        QCOMPARE(p.questions.size(), 1);
+    }
+
+    // Login names that are not plain identifiers still make a working copy that pages and saves back.
+    void workingCopyOfAnyLoginName_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::newRow("blank") << "li ming";
+        QTest::newRow("hyphen") << "li-ming";
+        QTest::newRow("dot") << "wang.li";
+        QTest::newRow("bracket") << "ab]c";
+    }
+
+    void workingCopyOfAnyLoginName()
+    {
+        QFETCH(QString, user);
+        core::ScopedPrompts prompts;
+        auto other = server_.connect();
+        other->execute("runsql_dp", "insert into 员工账号 (用户名称, 密码, 所属组名) select '" + data::sqlValue(user) +
+                                        "', '1', 所属组名 from 员工账号 where 用户名称 = 'admin'");
+        Client c(server_, user);
+        resetTable(c, 4);
+        c.search.operatorIndex = 4;
+        c.search.Search_One_Field("省市", "上海");
+        QVERIFY2((*prompts).notices.isEmpty(), qPrintable((*prompts).notices.join('\n')));
+        QCOMPARE(c.dm.khzl.recordCount(), 2);
+        c.dm.khzl.setValue("联系人", "改");
+        c.dm.khzl.post();
+        QVERIFY(c.copy.BitBtn2Click());
+        QCOMPARE(testing::rowsOf(*other, "select ID from 名录 where 联系人 = '改'"), QStringList{"1"});
+        QCOMPARE(core::readFirstLine(c.search.directoryDefaultFieldFile()), std::optional<QString>("省市"));
+        other->execute("runsql_dp", "delete from 员工账号 where 用户名称 = '" + data::sqlValue(user) + "'");
+    }
+
+    // Deleting every row of a full page stays on that page until the command ends.
+    void deletingAFullPageTurnsNoPage()
+    {
+        core::ScopedPrompts prompts;
+        Client c(server_);
+        resetTable(c, 3001);
+        QString position;
+        connect(&c.browser, &browse::TableBrowser::positionText, this, [&](const QString &t) { position = t; });
+        c.dm.khzl.fetchAll();
+        QList<data::ClientDataSet::Bookmark> marks;
+        for (int row = 0; row < 3000; ++row)
+            marks << c.dm.khzl.bookmarkAt(row);
+        (*prompts).answers = {true};
+        c.copy.deleteRows(marks);
+        QCOMPARE((*prompts).questions, QStringList{"删除当前选中的3000条记录?"});
+        QCOMPARE(c.browser.currentPage(), 1);
+        QCOMPARE(c.dm.khzl.recordCount(), 0);
+        QCOMPARE(position, QString("0/3001"));
+        QVERIFY(c.copy.Save_Data_Windows_1());
+        QCOMPARE(c.ids("select ID from 名录"), QStringList{"3001"});
     }
 
     void addedRowsLeaveTheCopyOnceSaved()
