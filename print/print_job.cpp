@@ -34,14 +34,17 @@ DeviceGeometry printfblvp(const QPrinter &printer, waybill::Tenths offsetX, wayb
 }
 
 JobResult printWaybills(QPrinter &printer, waybill::WaybillLayout &layout, const QStringList &searchFields,
-                        const DeviceGeometry &geometry, int pages, const std::function<std::optional<QString>(int)> &fill)
+                        const DeviceGeometry &geometry, const std::function<PageFill(int)> &fill)
 {
     JobResult result;
     QPainter painter;
-    for (int i = 0; i < pages; ++i) {
+    for (int i = 0;; ++i) {
         // Filled before the job begins, so a failing first fill prints nothing at all.
-        if (const std::optional<QString> stop = fill(i)) {
-            result.error = *stop;
+        const PageFill page = fill(i);
+        if (page.result == PageFill::End)
+            break;
+        if (page.result == PageFill::Stop) {
+            result.error = page.error;
             break;
         }
         if (i == 0 && !painter.begin(&printer)) {
@@ -57,6 +60,18 @@ JobResult printWaybills(QPrinter &printer, waybill::WaybillLayout &layout, const
     if (painter.isActive())
         painter.end();
     return result;
+}
+
+JobResult printWaybills(QPrinter &printer, waybill::WaybillLayout &layout, const QStringList &searchFields,
+                        const DeviceGeometry &geometry, int pages, const std::function<std::optional<QString>(int)> &fill)
+{
+    return printWaybills(printer, layout, searchFields, geometry, [&](int i) {
+        if (i >= pages)
+            return PageFill{PageFill::End, {}};
+        if (std::optional<QString> stop = fill(i))
+            return PageFill{PageFill::Stop, *stop};
+        return PageFill{};
+    });
 }
 
 } // namespace print

@@ -27,12 +27,22 @@ bool setPrinter1(QPrinter &printer, const Paper &paper);
 // The printer scale step: the device's resolution now, and the offsets in force.
 DeviceGeometry printfblvp(const QPrinter &printer, waybill::Tenths offsetX, waybill::Tenths offsetY);
 
-// One print job: `pages` waybills, each filled by `fill(i)` and drawn on a page of its own.
-// `fill` returns a message to stop the job with; the job then ends with the pages drawn so far.
+// One print job of waybills, each filled by `fill(i)` and drawn on a page of its own, until the
+// fill says the records have ended. A fill that stops the job names the failure; the pages drawn
+// before it are still handed to the printer, so callers that must print all or nothing check
+// their records first or write to a file they can drop.
+struct PageFill {
+    enum Result { Draw, End, Stop };
+    Result result = Draw;
+    QString error; // why the job stops
+};
 struct JobResult {
-    int pages = 0;
+    int pages = 0; // drawn; on a stop, the failing page's index
     QString error;
 };
+JobResult printWaybills(QPrinter &printer, waybill::WaybillLayout &layout, const QStringList &searchFields,
+                        const DeviceGeometry &geometry, const std::function<PageFill(int)> &fill);
+// `pages` waybills; `fill` returns a message to stop the job with.
 JobResult printWaybills(QPrinter &printer, waybill::WaybillLayout &layout, const QStringList &searchFields,
                         const DeviceGeometry &geometry, int pages, const std::function<std::optional<QString>(int)> &fill);
 

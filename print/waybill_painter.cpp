@@ -108,7 +108,7 @@ void drawItems(QPainter &painter, const waybill::WaybillLayout &layout, const QS
         if (!slot.visible)
             continue;
         page.useFont(slot.font);
-        if (inEditor || searchFields.contains(slot.column))
+        if (inEditor || waybill::isSearchField(searchFields, slot.column))
             page.text(slot.pos.x(), slot.pos.y(), slot.column == QStringLiteral("收") ? QStringLiteral("收") : slot.text);
         if (slot.continuationVisible)
             page.text(slot.continuationPos.x(), slot.continuationPos.y(), slot.continuationText);

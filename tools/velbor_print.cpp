@@ -1,9 +1,12 @@
 // velbor-print: fills a waybill layout from records and prints it to a printer or a PDF file,
 // through the same fill and drawing code as the client.
 
+#include "core/prompt_service.h"
+#include "core/stock_files.h"
 #include "print/fonts.h"
 #include "print/print_job.h"
 #include "waybill/record_source.h"
+#include "waybill/waybill_fill.h"
 #include "waybill/waybill_layout.h"
 
 #include <QCommandLineParser>
@@ -13,17 +16,31 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFileInfo>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QTemporaryFile>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <malloc.h>
+#include <sys/stat.h>
 
 namespace {
 
 int fail(const QString &message)
 {
     std::fprintf(stderr, "velbor-print: %s\n", qPrintable(message));
+    std::fflush(stderr);
     return 1;
 }
+
+// Notices of the layout code go to standard error; there is nobody to answer a question.
+class StderrPrompts : public core::PromptService {
+public:
+    void notice(const QString &text) override { fail(text); }
+    bool confirm(const QString &) override { return false; }
+};
 
 std::optional<QJsonDocument> readJson(const QString &path, QString *error)
 {
@@ -43,6 +60,95 @@ std::optional<QJsonDocument> readJson(const QString &path, QString *error)
     return doc;
 }
 
+// The records one at a time: JSON Lines (one object per line) read as a stream, so memory does
+// not grow with the job, or a JSON document holding one object or an array of objects.
+class RecordReader {
+public:
+    RecordReader(QIODevice &device, QString name) : device_(device), name_(std::move(name)) {}
+
+    // From the first record again; false, with error(), when the input is no JSON.
+    bool start()
+    {
+        error_.clear();
+        array_ = {};
+        index_ = 0;
+        line_ = 0;
+        first_.reset();
+        if (!device_.isSequential())
+            device_.seek(0);
+        QByteArray line;
+        while (line.isEmpty() && !device_.atEnd())
+            line = readLine();
+        QJsonParseError parseError;
+        const QJsonDocument doc = QJsonDocument::fromJson(line, &parseError);
+        lines_ = line.isEmpty() || (parseError.error == QJsonParseError::NoError && doc.isObject());
+        if (lines_) {
+            if (!line.isEmpty())
+                first_ = doc.object();
+            return true;
+        }
+        const QJsonDocument whole = QJsonDocument::fromJson(line + '\n' + device_.readAll(), &parseError);
+        if (parseError.error != QJsonParseError::NoError) {
+            error_ = QStringLiteral("%1 is not valid JSON: %2 (at byte %3)")
+                         .arg(name_, parseError.errorString())
+                         .arg(parseError.offset);
+            return false;
+        }
+        array_ = whole.isObject() ? QJsonArray{whole.object()} : whole.array();
+        return true;
+    }
+
+    // The next record; nullopt at the end, or on a malformed record, which error() then names.
+    std::optional<QJsonObject> next()
+    {
+        if (!lines_) {
+            if (index_ >= array_.size())
+                return std::nullopt;
+            const QJsonValue value = array_.at(index_++);
+            if (!value.isObject()) {
+                error_ = QStringLiteral("%1: record %2 is not a JSON object").arg(name_).arg(index_);
+                return std::nullopt;
+            }
+            return value.toObject();
+        }
+        if (first_)
+            return std::exchange(first_, std::nullopt);
+        QByteArray line;
+        while (line.isEmpty() && !device_.atEnd())
+            line = readLine();
+        if (line.isEmpty())
+            return std::nullopt;
+        QJsonParseError parseError;
+        const QJsonDocument doc = QJsonDocument::fromJson(line, &parseError);
+        if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
+            error_ = QStringLiteral("%1 line %2 is not a JSON object%3")
+                         .arg(name_)
+                         .arg(line_)
+                         .arg(parseError.error != QJsonParseError::NoError ? ": " + parseError.errorString() : QString());
+            return std::nullopt;
+        }
+        return doc.object();
+    }
+
+    const QString &error() const { return error_; }
+
+private:
+    QByteArray readLine()
+    {
+        ++line_;
+        return device_.readLine().trimmed();
+    }
+
+    QIODevice &device_;
+    QString name_;
+    QString error_;
+    bool lines_ = true;
+    std::optional<QJsonObject> first_;
+    QJsonArray array_;
+    qsizetype index_ = 0;
+    qint64 line_ = 0;
+};
+
 bool parseTenths(const QString &text, std::optional<waybill::Tenths> &out)
 {
     if (text.isEmpty())
@@ -52,6 +158,18 @@ bool parseTenths(const QString &text, std::optional<waybill::Tenths> &out)
     if (ok)
         out = waybill::Tenths(value);
     return ok;
+}
+
+// A PDF is written under a temporary name in its folder and takes its name only when complete.
+bool putInPlace(QTemporaryFile &written, const QString &target)
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    if (::chmod(QFile::encodeName(written.fileName()).constData(), 0666 & ~mask) != 0 ||
+        std::rename(QFile::encodeName(written.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
+        return false;
+    written.setAutoRemove(false);
+    return true;
 }
 
 } // namespace
@@ -67,16 +185,23 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     print::installSongSubstitution();
+    StderrPrompts prompts;
+    core::setPrompts(&prompts);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Prints waybills of a Velbor layout from JSON records."));
     parser.addHelpOption();
     const QCommandLineOption home(QStringLiteral("home"), QStringLiteral("The program folder."), QStringLiteral("DIR"));
     const QCommandLineOption layoutName(QStringLiteral("layout"), QStringLiteral("The layout."), QStringLiteral("NAME"));
-    const QCommandLineOption records(QStringLiteral("records"), QStringLiteral("A JSON object or array of objects."),
-                                     QStringLiteral("FILE.json"));
+    const QCommandLineOption records(
+        QStringLiteral("records"),
+        QStringLiteral("JSON Lines (one object per line; - reads standard input), or a JSON object or array of objects."),
+        QStringLiteral("FILE"));
     const QCommandLineOption sender(QStringLiteral("sender"), QStringLiteral("The sender, one JSON object."),
                                     QStringLiteral("FILE.json"));
+    const QCommandLineOption memo(QStringLiteral("memo"),
+                                  QStringLiteral("The records' long-text column (备注 as in the starter table)."),
+                                  QStringLiteral("COLUMN"), QStringLiteral("备注"));
     const QCommandLineOption offsetX(QStringLiteral("offset-x"), QStringLiteral("Horizontal offset, 0.1 mm."),
                                      QStringLiteral("N"));
     const QCommandLineOption offsetY(QStringLiteral("offset-y"), QStringLiteral("Vertical offset, 0.1 mm."),
@@ -86,7 +211,7 @@ int main(int argc, char *argv[])
     const QCommandLineOption pdf(QStringLiteral("pdf"), QStringLiteral("Write a PDF file."), QStringLiteral("OUT.pdf"));
     const QCommandLineOption printerName(QStringLiteral("printer"), QStringLiteral("Print on this printer."),
                                          QStringLiteral("NAME"));
-    parser.addOptions({home, layoutName, records, sender, offsetX, offsetY, dpi, pdf, printerName});
+    parser.addOptions({home, layoutName, records, sender, memo, offsetX, offsetY, dpi, pdf, printerName});
     parser.process(app);
 
     if (!parser.isSet(home) || !parser.isSet(layoutName) || !parser.isSet(records) ||
@@ -101,16 +226,18 @@ int main(int argc, char *argv[])
     if (!dpiOk || resolution < 72 || resolution > 4800)
         return fail(QStringLiteral("--dpi takes a resolution between 72 and 4800"));
 
+    const core::ProgramFolder folder(parser.value(home));
+    const QString name = parser.value(layoutName);
+    if (!QFileInfo::exists(folder.layouts() + name + QStringLiteral(".cs")))
+        return fail(QStringLiteral("no parameter file danju/%1.cs in %2").arg(name, folder.root()));
+    waybill::WaybillLayout layout(folder);
+    if (!layout.openByName(name))
+        return fail(QStringLiteral("the parameter file danju/%1.cs cannot be used").arg(name));
+    // As in the client: a record without a photo shows the blank picture.
+    core::installStockFiles(folder);
+
+    const QStringList memoFields = parser.value(memo).isEmpty() ? QStringList() : QStringList{parser.value(memo)};
     QString error;
-    const auto recordsDoc = readJson(parser.value(records), &error);
-    if (!recordsDoc)
-        return fail(error);
-    // Records stay in the JSON array and become maps one page at a time, so memory does not grow
-    // with the job.
-    const QJsonArray rows = recordsDoc->isObject() ? QJsonArray{recordsDoc->object()} : recordsDoc->array();
-    for (const QJsonValue &v : rows)
-        if (!v.isObject())
-            return fail(QStringLiteral("%1: every record must be a JSON object").arg(parser.value(records)));
     std::optional<waybill::MapRecord> senderRecord;
     if (parser.isSet(sender)) {
         const auto senderDoc = readJson(parser.value(sender), &error);
@@ -118,41 +245,95 @@ int main(int argc, char *argv[])
             return fail(error);
         if (!senderDoc->isObject())
             return fail(QStringLiteral("%1: the sender must be one JSON object").arg(parser.value(sender)));
-        senderRecord.emplace(senderDoc->object().toVariantMap());
+        senderRecord.emplace(senderDoc->object().toVariantMap(), memoFields, waybill::senderColumns(layout));
+    } else if (!waybill::senderColumns(layout).isEmpty()) {
+        return fail(QStringLiteral("layout %1 prints a sender: give it with --sender FILE.json").arg(name));
     }
 
-    const core::ProgramFolder folder(parser.value(home));
-    waybill::WaybillLayout layout(folder);
-    if (!layout.openByName(parser.value(layoutName)))
-        return fail(QStringLiteral("no layout named %1 in %2").arg(parser.value(layoutName), folder.root()));
-
     QPrinter printer(QPrinter::HighResolution);
+    QTemporaryFile written;
     if (parser.isSet(pdf)) {
+        const QFileInfo target(parser.value(pdf));
+        written.setFileTemplate(target.absolutePath() + QStringLiteral("/.%1.XXXXXX.pdf").arg(target.fileName()));
+        if (!written.open())
+            return fail(QStringLiteral("cannot write %1: %2").arg(target.filePath(), written.errorString()));
+        written.close();
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(parser.value(pdf));
+        printer.setOutputFileName(written.fileName());
         printer.setResolution(resolution);
     } else {
-        printer.setPrinterName(parser.value(printerName));
-        if (!printer.isValid())
+        // Qt would quietly print to a PDF file for an unknown name.
+        if (!QPrinterInfo::availablePrinterNames().contains(parser.value(printerName)))
             return fail(QStringLiteral("no printer named %1").arg(parser.value(printerName)));
+        printer.setPrinterName(parser.value(printerName));
     }
     if (!print::setPrinter1(printer, print::paperFor(layout)))
         return fail(QStringLiteral("不能正确设置打印机！"));
     const print::DeviceGeometry geometry = print::printfblvp(printer, dx.value_or(layout.record().offsetX()),
                                                              dy.value_or(layout.record().offsetY()));
 
+    QFile input;
+    QTemporaryFile spooled;
+    const QString recordsName = parser.value(records) == QStringLiteral("-") ? QStringLiteral("standard input")
+                                                                             : parser.value(records);
+    if (parser.value(records) != QStringLiteral("-")) {
+        input.setFileName(parser.value(records));
+        if (!input.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("cannot read %1: %2").arg(recordsName, input.errorString()));
+    } else if (!input.open(stdin, QIODevice::ReadOnly)) {
+        return fail(QStringLiteral("cannot read standard input"));
+    }
+    QIODevice *source = &input;
+    // A printer cannot take back pages once sent: every record is filled once before the job
+    // begins, from a copy of standard input when the records come from there.
+    const bool checkFirst = !parser.isSet(pdf);
+    if (checkFirst && input.isSequential()) {
+        if (!spooled.open())
+            return fail(QStringLiteral("cannot spool standard input: %1").arg(spooled.errorString()));
+        while (!input.atEnd())
+            spooled.write(input.read(1 << 20));
+        source = &spooled;
+    }
+    RecordReader reader(*source, recordsName);
+
+    const QStringList columns = waybill::recipientColumns(layout);
     const QDateTime now = QDateTime::currentDateTime();
     std::optional<waybill::MapRecord> current;
     QStringList fields;
-    const print::JobResult result =
-        print::printWaybills(printer, layout, fields, geometry, int(rows.size()), [&](int i) {
-            current.emplace(rows.at(i).toObject().toVariantMap());
-            fields = current->fieldNames();
-            return waybill::SetKhZl_To_TongXunDanJu(
-                layout, waybill::FillInput{&*current, senderRecord ? &*senderRecord : nullptr, fields, now});
-        });
+    const auto fillPage = [&](int i) {
+        const std::optional<QJsonObject> row = reader.next();
+        if (!row)
+            return reader.error().isEmpty() ? print::PageFill{print::PageFill::End, {}}
+                                            : print::PageFill{print::PageFill::Stop, reader.error()};
+        // Keys a record lacks are empty columns, so nothing of the record before stays on the form.
+        current.emplace(row->toVariantMap(), memoFields, columns);
+        fields = current->fieldNames();
+        if (const std::optional<QString> failure = waybill::SetKhZl_To_TongXunDanJu(
+                layout, waybill::FillInput{&*current, senderRecord ? &*senderRecord : nullptr, fields, now}))
+            return print::PageFill{print::PageFill::Stop, QStringLiteral("record %1: %2").arg(i + 1).arg(*failure)};
+        return print::PageFill{};
+    };
+
+    if (checkFirst) {
+        if (!reader.start())
+            return fail(reader.error());
+        int count = 0;
+        for (print::PageFill page = fillPage(0); page.result != print::PageFill::End; page = fillPage(++count)) {
+            if (page.result == print::PageFill::Stop)
+                return fail(page.error);
+        }
+        if (count == 0)
+            return fail(QStringLiteral("no records in %1").arg(recordsName));
+    }
+    if (!reader.start())
+        return fail(reader.error());
+    const print::JobResult result = print::printWaybills(printer, layout, fields, geometry, fillPage);
     if (!result.error.isEmpty())
         return fail(result.error);
+    if (result.pages == 0)
+        return fail(QStringLiteral("no records in %1").arg(recordsName));
+    if (parser.isSet(pdf) && !putInPlace(written, parser.value(pdf)))
+        return fail(QStringLiteral("cannot write %1: %2").arg(parser.value(pdf), QString::fromLocal8Bit(std::strerror(errno))));
     std::printf("%d waybill%s printed\n", result.pages, result.pages == 1 ? "" : "s");
     return 0;
 }

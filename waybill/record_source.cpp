@@ -16,9 +16,21 @@ bool DataSetRecord::isMemo(const QString &field) const
     return index >= 0 && dataSet_.fields()[size_t(index)].type == wire::FieldType::Memo;
 }
 
-MapRecord::MapRecord(QVariantMap values, QStringList memoFields)
-    : values_(std::move(values)), memoFields_(std::move(memoFields))
+MapRecord::MapRecord(const QVariantMap &values, const QStringList &memoFields, const QStringList &columns)
+    : memoFields_(memoFields)
 {
+    for (const QString &column : columns) {
+        if (values_.contains(column.toCaseFolded()))
+            continue;
+        names_ << column;
+        values_.insert(column.toCaseFolded(), QString());
+    }
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        const QString key = it.key().toCaseFolded();
+        if (!values_.contains(key))
+            names_ << it.key();
+        values_.insert(key, it.value().toString());
+    }
 }
 
 } // namespace waybill

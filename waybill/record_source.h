@@ -2,6 +2,7 @@
 // One record as filling reads it: field names, values as text, and which fields are memos.
 // Adapters for a client dataset's current row and for a map (JSON input of the headless printer).
 
+#include <QHash>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -34,16 +35,20 @@ private:
     const data::ClientDataSet &dataSet_;
 };
 
+// A record given as a map (the headless printer's JSON input). Field names ignore letter case, as a
+// dataset's do. `columns` are fields the record has even where the map lacks them: their value is
+// empty then, as an empty column of a table is.
 class MapRecord : public RecordSource {
 public:
-    explicit MapRecord(QVariantMap values, QStringList memoFields = {});
-    QStringList fieldNames() const override { return values_.keys(); }
-    bool has(const QString &field) const override { return values_.contains(field); }
-    QString text(const QString &field) const override { return values_.value(field).toString(); }
-    bool isMemo(const QString &field) const override { return memoFields_.contains(field); }
+    explicit MapRecord(const QVariantMap &values, const QStringList &memoFields = {}, const QStringList &columns = {});
+    QStringList fieldNames() const override { return names_; }
+    bool has(const QString &field) const override { return values_.contains(field.toCaseFolded()); }
+    QString text(const QString &field) const override { return values_.value(field.toCaseFolded()); }
+    bool isMemo(const QString &field) const override { return memoFields_.contains(field, Qt::CaseInsensitive); }
 
 private:
-    QVariantMap values_;
+    QStringList names_;
+    QHash<QString, QString> values_; // by case-folded name
     QStringList memoFields_;
 };
 

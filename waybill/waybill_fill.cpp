@@ -157,6 +157,43 @@ void wrapSlot(WaybillLayout &layout, SlotItem &item, const QString &text, int wr
 
 } // namespace
 
+bool isSearchField(const QStringList &searchFields, const QString &column)
+{
+    return searchFields.contains(column, Qt::CaseInsensitive);
+}
+
+QStringList recipientColumns(const WaybillLayout &layout)
+{
+    QStringList columns;
+    for (const SlotItem &item : layout.slotItems(Side::Recipient)) {
+        columns << item.column;
+        const int number = compositeNumber(item.column);
+        const QString file = layout.folder().settings() + QStringLiteral("连续%1.dat").arg(number);
+        if (number && QFileInfo::exists(file)) {
+            for (const QString &entry : core::readListFile(file))
+                if (entry != kBlankEntry)
+                    columns << entry;
+        }
+    }
+    if (const std::optional<PostalItem> &postal = layout.postal(Side::Recipient))
+        columns << postal->column;
+    if (layout.name().contains(QStringLiteral("汇款单")))
+        columns << kAmount;
+    columns.removeDuplicates();
+    return columns;
+}
+
+QStringList senderColumns(const WaybillLayout &layout)
+{
+    QStringList columns;
+    for (const SlotItem &item : layout.slotItems(Side::Sender))
+        columns << item.column;
+    if (const std::optional<PostalItem> &postal = layout.postal(Side::Sender))
+        columns << postal->column;
+    columns.removeDuplicates();
+    return columns;
+}
+
 QStringList breakLines(const QString &text, const QFont &font, int width)
 {
     QString paragraph = text;
@@ -194,7 +231,7 @@ void SetHKDNumber(WaybillLayout &layout, const RecordSource &khzl, const QString
 {
     layout.resetAmountBoxes();
     layout.SetJinEJianJu();
-    if (!searchFields.contains(kAmount, Qt::CaseInsensitive) || !layout.name().contains(QStringLiteral("汇款单")))
+    if (!isSearchField(searchFields, kAmount) || !layout.name().contains(QStringLiteral("汇款单")))
         return;
     bool isNumber = false;
     const double amount = khzl.text(kAmount).trimmed().toDouble(&isNumber);
@@ -229,7 +266,7 @@ void zhe_hang(WaybillLayout &layout, const RecordSource *me, const QStringList &
     for (int k = 1; k <= recipients.size(); ++k) {
         SlotItem &item = recipients[k - 1];
         item.continuationVisible = false;
-        if (!searchFields.contains(item.column, Qt::CaseInsensitive))
+        if (!isSearchField(searchFields, item.column))
             continue;
         const WrapSetting wrap = record.wrap(Side::Recipient, k);
         wrapSlot(layout, item, item.text, canvasWidth - layout.scale().toCanvas(wrap.position).value(), wrap.lineGap,

@@ -24,6 +24,15 @@ struct FillInput {
     QDateTime now; // the local clock for 年, 月, 日, 时 and 分
 };
 
+// Whether a column is in the search field list; letter case does not count, as in field names.
+// Filling and printing both ask this.
+bool isSearchField(const QStringList &searchFields, const QString &column);
+
+// The columns a fill of this layout reads from the directory record (slots, postal code, the
+// composite fields' entries, 金额小写 on "汇款单" layouts) and from the sender record.
+QStringList recipientColumns(const WaybillLayout &layout);
+QStringList senderColumns(const WaybillLayout &layout);
+
 // nullopt when the fill ran to its end; otherwise the message of the failure that stopped it
 // (an unknown sender or composite field, no photo and no tbkong.jpg), which the caller shows
 // before it stops too. Items filled before the failure keep their new texts.

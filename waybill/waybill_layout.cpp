@@ -344,14 +344,16 @@ void WaybillLayout::TreeView3Click(int node)
 
 bool WaybillLayout::openByName(const QString &layout)
 {
+    if (!QFileInfo::exists(folder_.layouts() + layout + QStringLiteral(".cs")))
+        return false;
     Load_TreeView_List();
-    for (int node = 0; node < tree_.size(); ++node) {
-        if (tree_.isTopLevel(node) && tree_.text(node) == layout) {
-            tree_.select(node);
-            return OpenXinFeng_CanShu_File();
-        }
+    int found = -1;
+    for (int node = 0; node < tree_.size() && found < 0; ++node) {
+        if (tree_.isTopLevel(node) && tree_.text(node) == layout)
+            found = node;
     }
-    return false;
+    tree_.select(found < 0 ? tree_.add(layout) : found);
+    return OpenXinFeng_CanShu_File();
 }
 
 void WaybillLayout::Open_MoRen_Xinfeng_Name()

@@ -6,6 +6,7 @@
 #include "waybill/record_source.h"
 #include "waybill/waybill_layout.h"
 
+#include <QDir>
 #include <QImage>
 #include <QPrinter>
 #include <QProcess>
@@ -22,16 +23,41 @@ struct Word {
     double xMin, yMin;
 };
 
-QList<Word> wordsOf(const QString &pdf)
+QString tool(const QString &program, const QStringList &args)
 {
     QProcess p;
-    p.start("pdftotext", {"-bbox", pdf, "-"});
+    p.start(program, args);
     p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The words of each page with the top-left corners of their boxes.
+QList<QList<Word>> pagesOf(const QString &pdf)
+{
     static const QRegularExpression word("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\"[^>]*>([^<]*)</word>");
-    QList<Word> words;
-    for (const auto &m : word.globalMatch(QString::fromUtf8(p.readAllStandardOutput())))
-        words.append({m.captured(3), m.captured(1).toDouble(), m.captured(2).toDouble()});
-    return words;
+    QList<QList<Word>> pages;
+    for (const QString &page : tool("pdftotext", {"-bbox", pdf, "-"}).split("<page ").mid(1)) {
+        QList<Word> words;
+        for (const auto &m : word.globalMatch(page))
+            words.append({m.captured(3), m.captured(1).toDouble(), m.captured(2).toDouble()});
+        pages << words;
+    }
+    return pages;
+}
+
+QList<Word> wordsOf(const QString &pdf) { return pagesOf(pdf).value(0); }
+
+// The words of each page.
+QList<QStringList> pageWords(const QString &pdf)
+{
+    QList<QStringList> pages;
+    for (const QList<Word> &page : pagesOf(pdf)) {
+        QStringList words;
+        for (const Word &w : page)
+            words << w.text;
+        pages << words;
+    }
+    return pages;
 }
 
 std::optional<Word> find(const QList<Word> &words, const QString &text)
@@ -40,14 +66,6 @@ std::optional<Word> find(const QList<Word> &words, const QString &text)
         if (w.text == text)
             return w;
     return std::nullopt;
-}
-
-QString tool(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 // Millimetres on the page to PDF points.
@@ -71,6 +89,57 @@ class TestPrintEngine : public QObject {
 
     // The layout 测试标签: slot 公司名称 at canvas (378, 100), slot 收, a sender slot, a three-line note
     // at 12 points and an icon; 2100 × 1000 tenths in the given feed.
+    // The layout 表单: 公司名称, 联系人, 照片路径, 备注 and EMAIL, the postal code, a note and the icon.
+    void writeFormLayout()
+    {
+        LayoutRecord r;
+        r.setLength(Tenths(2100));
+        r.setHeight(Tenths(1000));
+        const FontEntry font{"宋体", 12, QColor(Qt::black)};
+        // A 420 × 200 canvas at scale 2.0.
+        const std::pair<QString, QPoint> items[] = {{"公司名称", {20, 20}}, {"联系人", {20, 50}}, {"照片路径", {20, 80}},
+                                                    {"备注", {200, 20}},    {"EMAIL", {200, 50}}};
+        r.setSlotCount(Side::Recipient, int(std::size(items)));
+        for (int k = 1; k <= int(std::size(items)); ++k) {
+            r.setSlotColumn(Side::Recipient, k, items[k - 1].first);
+            r.setSlotPos(Side::Recipient, k, items[k - 1].second);
+            r.setSlotFont(Side::Recipient, k, font);
+        }
+        r.setSlotCount(Side::Sender, 0);
+        r.setPostalColumn(Side::Recipient, "邮政编码");
+        r.setPostalPos(Side::Recipient, QPoint(20, 120));
+        r.setPostalFont(Side::Recipient, font);
+        r.setPostalSpacing(Side::Recipient, Tenths(70));
+        r.setNoteCount(1);
+        r.setNotePos(1, QPoint(200, 80));
+        r.setNoteSize(1, QSize(200, 60));
+        r.setNoteFont(1, font);
+        r.setIconShown(true);
+        r.setIconRect(QRect(330, 120, 60, 60));
+        QString error;
+        QVERIFY(r.writeFile(folder_.layouts() + "表单.cs", &error));
+    }
+
+    void writeFile(const QString &name, const QByteArray &bytes)
+    {
+        QFile file(home_.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    // velbor-print in the program folder: its exit status and what it wrote.
+    std::pair<int, QString> runPrint(const QStringList &arguments, const QByteArray &input = {})
+    {
+        QProcess p;
+        p.setWorkingDirectory(home_.path());
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(VELBOR_PRINT_PATH, QStringList{"--home", home_.path()} + arguments);
+        p.write(input);
+        p.closeWriteChannel();
+        p.waitForFinished(120000);
+        return {p.exitCode(), QString::fromUtf8(p.readAll())};
+    }
+
     void writeLayout(Feed feed, int length, int height, bool iconShown)
     {
         LayoutRecord r;
@@ -216,42 +285,123 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("status");
-        QTest::addColumn<QString>("pages");
-        QTest::newRow("three records") << QStringList{"--layout", "测试标签", "--records", "records.json", "--pdf", "ok.pdf"}
-                                       << 0 << "3";
-        QTest::newRow("unknown layout") << QStringList{"--layout", "没有", "--records", "records.json", "--pdf", "x.pdf"}
-                                        << 1 << "";
-        QTest::newRow("malformed JSON") << QStringList{"--layout", "测试标签", "--records", "bad.json", "--pdf", "x.pdf"}
-                                        << 1 << "";
+        QTest::addColumn<QString>("message");
+        const QStringList sender{"--sender", "sender.json"};
+        QTest::newRow("three records") << QStringList{"--layout", name_, "--records", "records.json", "--pdf", "x.pdf"} + sender
+                                       << 0 << "3 waybills printed";
+        QTest::newRow("a layout the tree does not list")
+            << QStringList{"--layout", "未列出", "--records", "records.json", "--pdf", "x.pdf"} + sender << 0 << "3 waybills";
+        QTest::newRow("no parameter file") << QStringList{"--layout", "标签14", "--records", "records.json", "--pdf", "x.pdf"}
+                                           << 1 << "no parameter file danju/标签14.cs";
+        QTest::newRow("mistyped home")
+            << QStringList{"--home", "/nonexistent", "--layout", name_, "--records", "records.json", "--pdf", "x.pdf"} << 1
+            << "no parameter file danju/测试标签.cs";
+        QTest::newRow("malformed JSON") << QStringList{"--layout", name_, "--records", "bad.json", "--pdf", "x.pdf"} + sender
+                                        << 1 << "not valid JSON";
+        QTest::newRow("no records") << QStringList{"--layout", name_, "--records", "empty.json", "--pdf", "x.pdf"} + sender
+                                    << 1 << "no records";
+        QTest::newRow("record 3 no object")
+            << QStringList{"--layout", name_, "--records", "third.json", "--pdf", "x.pdf"} + sender << 1 << "record 3";
+        QTest::newRow("JSON Lines line 2 broken")
+            << QStringList{"--layout", name_, "--records", "broken.jsonl", "--pdf", "x.pdf"} + sender << 1 << "line 2";
+        QTest::newRow("sender slots without --sender")
+            << QStringList{"--layout", name_, "--records", "records.json", "--pdf", "x.pdf"} << 1 << "--sender";
+        QTest::newRow("unknown printer")
+            << QStringList{"--layout", name_, "--records", "records.json", "--printer", "NoSuchPrinter"} + sender << 1
+            << "no printer named NoSuchPrinter";
         QTest::newRow("unwritable output")
-            << QStringList{"--layout", "测试标签", "--records", "records.json", "--pdf", "/nonexistent/dir/x.pdf"} << 1 << "";
+            << QStringList{"--layout", name_, "--records", "records.json", "--pdf", "/nonexistent/dir/x.pdf"} + sender << 1
+            << "cannot write /nonexistent/dir/x.pdf";
     }
 
     void velborPrint()
     {
         QFETCH(QStringList, arguments);
         QFETCH(int, status);
-        QFETCH(QString, pages);
-        QFile records(home_.filePath("records.json"));
-        QVERIFY(records.open(QIODevice::WriteOnly));
-        records.write("[{\"公司名称\": \"甲\"}, {\"公司名称\": \"乙\"}, {\"公司名称\": \"丙\"}]");
-        records.close();
-        QFile bad(home_.filePath("bad.json"));
-        QVERIFY(bad.open(QIODevice::WriteOnly));
-        bad.write("[{\"公司名称\": ");
-        bad.close();
+        QFETCH(QString, message);
+        writeFile("records.json", "[{\"公司名称\": \"甲\"}, {\"公司名称\": \"乙\"}, {\"公司名称\": \"丙\"}]");
+        writeFile("sender.json", "{\"寄件人\": \"寄件者\"}");
+        writeFile("bad.json", "[{\"公司名称\": ");
+        writeFile("empty.json", "[]");
+        writeFile("third.json", "[{\"公司名称\": \"甲\"}, {\"公司名称\": \"乙\"}, 3]");
+        writeFile("broken.jsonl", "{\"公司名称\": \"甲\"}\n{\"公司名称\": \n{\"公司名称\": \"丙\"}\n");
+        QFile::remove(folder_.layouts() + "未列出.cs");
+        QVERIFY(QFile::copy(folder_.layouts() + name_ + ".cs", folder_.layouts() + "未列出.cs"));
+        writeFile("x.pdf", "old");
 
-        QProcess p;
-        p.setWorkingDirectory(home_.path());
-        p.start(VELBOR_PRINT_PATH, QStringList{"--home", home_.path()} + arguments);
-        QVERIFY(p.waitForFinished(60000));
-        QCOMPARE(p.exitCode(), status);
+        const auto [exitCode, output] = runPrint(arguments);
+        QVERIFY2(output.contains(message), qPrintable(output));
+        QCOMPARE(exitCode, status);
+        // Written under a temporary name, so a failed job leaves the file before it as it was.
+        QCOMPARE(QDir(home_.path()).entryList({".x.pdf*"}, QDir::Files | QDir::Hidden), QStringList());
         if (status != 0) {
-            QVERIFY(!p.readAllStandardError().isEmpty());
+            QFile before(home_.filePath("x.pdf"));
+            QVERIFY(before.open(QIODevice::ReadOnly));
+            QCOMPARE(before.readAll(), QByteArray("old"));
             return;
         }
-        const QString info = tool("pdfinfo", {home_.filePath("ok.pdf")});
-        QVERIFY2(info.contains(QRegularExpression("Pages:\\s+" + pages)), qPrintable(info));
+        QCOMPARE(pageWords(home_.filePath("x.pdf")).size(), 3);
+    }
+
+    // Each page holds its own record's words and nothing of the record before it.
+    void recordsKeepToTheirPages_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("records");
+        QTest::addColumn<QList<QStringList>>("pages");
+        const QByteArray full = R"({"公司名称": "甲公司", "联系人": "张三", "邮政编码": "100080", "备注": "甲的留言", "Email": "a@jia.cn"})";
+        QTest::newRow("missing keys after present ones")
+            << QStringList() << QByteArray("[" + full + R"(, {"公司名称": "乙公司"}])")
+            << QList<QStringList>{{"甲公司", "张三", "1", "0", "0", "0", "8", "0", "甲的留言", "a@jia.cn"}, {"乙公司"}};
+        QTest::newRow("no postal-code key at all")
+            << QStringList() << QByteArray(R"([{"公司名称": "丙公司"}])") << QList<QStringList>{{"丙公司"}};
+        QTest::newRow("JSON Lines on standard input")
+            << QStringList() << QByteArray(full + "\n\n" + R"({"联系人": "李四"})" + "\n")
+            << QList<QStringList>{{"甲公司", "张三", "1", "0", "0", "0", "8", "0", "甲的留言", "a@jia.cn"}, {"李四"}};
+        QTest::newRow("备注 not the memo of this table")
+            << QStringList{"--memo", "说明"} << QByteArray(R"({"备注": "备注文字", "说明": "长文"})")
+            << QList<QStringList>{{"备注文字", "留言1"}};
+    }
+
+    void recordsKeepToTheirPages()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, records);
+        QFETCH(QList<QStringList>, pages);
+        writeFormLayout();
+        const bool fromStdin = !records.startsWith('[');
+        if (!fromStdin)
+            writeFile("form.json", records);
+        const auto [exitCode, output] =
+            runPrint(QStringList{"--layout", "表单", "--records", fromStdin ? "-" : "form.json", "--pdf", "form.pdf"} + arguments,
+                     fromStdin ? records : QByteArray());
+        QVERIFY2(exitCode == 0, qPrintable(output));
+        QList<QStringList> printed = pageWords(home_.filePath("form.pdf"));
+        for (QStringList &page : printed)
+            page.sort();
+        for (QStringList &page : pages)
+            page.sort();
+        QCOMPARE(printed, pages);
+    }
+
+    // A record without a photo shows the blank picture, not the photo of the record before.
+    void photoThenNone()
+    {
+        writeFormLayout();
+        QImage photo(30, 30, QImage::Format_RGB32);
+        photo.fill(Qt::blue);
+        QVERIFY(photo.save(home_.filePath("photo.png")));
+        writeFile("photos.json", QStringLiteral(R"([{"照片路径": "%1"}, {"公司名称": "乙"}])").arg(home_.filePath("photo.png")).toUtf8());
+        const auto [exitCode, output] = runPrint({"--layout", "表单", "--records", "photos.json", "--pdf", "photos.pdf"});
+        QVERIFY2(exitCode == 0, qPrintable(output));
+        // page num type width height …
+        QStringList sizes;
+        for (const QString &line : tool("pdfimages", {"-list", home_.filePath("photos.pdf")}).split('\n').mid(2)) {
+            const QStringList cells = line.simplified().split(' ');
+            if (cells.size() > 4)
+                sizes << cells[0] + ":" + cells[3] + "x" + cells[4];
+        }
+        QCOMPARE(sizes, (QStringList{"1:30x30", "2:64x64"}));
     }
 };
 
