@@ -4,10 +4,10 @@
 #include "app/login_dialog.h"
 #include "app/main_controller.h"
 #include "app/main_window.h"
+#include "core/font_table.h"
 #include "core/prompt_service.h"
 #include "core/stock_files.h"
 #include "data/data_module.h"
-#include "print/fonts.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -44,8 +44,8 @@ int main(int argc, char *argv[])
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
     Application application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velbor"));
-    // Forms are set in 宋体; here it is a Song-style CJK face.
-    print::installSongSubstitution();
+    // Forms name Chinese faces such as 宋体; here they are Simplified Chinese faces.
+    core::installFontTable();
 
     core::ProgramFolder folder = core::ProgramFolder::fromArguments(QApplication::arguments());
     folder.ensure();

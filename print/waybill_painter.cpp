@@ -1,9 +1,9 @@
 #include "waybill_painter.h"
 
+#include "core/font_table.h"
 #include "waybill/waybill_fill.h"
 #include "waybill/waybill_layout.h"
 
-#include <QFontMetrics>
 #include <QImageReader>
 #include <QPainter>
 
@@ -43,27 +43,28 @@ public:
     // Fonts at the size stored in the layout, whatever the canvas shows.
     void useFont(const waybill::FontEntry &font)
     {
-        QFont f(font.name);
+        QFont f = core::faceFont(font.name);
         f.setPixelSize(std::max(1, waybill::roundHalfEven(font.pointSize * geometry_.dotsPerInch / 72.0)));
         painter_.setFont(f);
         painter_.setPen(font.colour);
-        ascent_ = QFontMetrics(f, painter_.device()).ascent();
+        emTop_ = core::emTop(f);
     }
 
-    // `text` with its top-left corner at the canvas point.
+    // `text` with the top-left corner of its em box at the canvas point, whatever the face's
+    // line ascent.
     void text(double canvasX, double canvasY, const QString &text)
     {
         if (text.isEmpty())
             return;
         const QPoint at = geometry_.toDevice(canvasX, canvasY, layout_.scale());
-        painter_.drawText(QPoint(at.x(), at.y() + ascent_), text);
+        painter_.drawText(QPointF(at.x(), at.y() + emTop_), text);
     }
 
 private:
     QPainter &painter_;
     const waybill::WaybillLayout &layout_;
     const DeviceGeometry &geometry_;
-    int ascent_ = 0;
+    qreal emTop_ = 0;
 };
 
 } // namespace
@@ -124,7 +125,7 @@ void drawItems(QPainter &painter, const waybill::WaybillLayout &layout, const QS
     for (const waybill::NoteArea &note : layout.notes()) {
         page.useFont(note.font);
         // The lines as the note's box shows them on the canvas: its text wrapped to the box width.
-        QFont canvasFont(note.font.name);
+        QFont canvasFont = core::faceFont(note.font.name);
         canvasFont.setPixelSize(std::max(1, waybill::canvasFontPixels(note.font.pointSize)));
         QStringList visual;
         for (const QString &line : note.lines)

@@ -1,9 +1,9 @@
 // velbor-print: fills a waybill layout from records and prints it to a printer or a PDF file,
 // through the same fill and drawing code as the client.
 
+#include "core/font_table.h"
 #include "core/prompt_service.h"
 #include "core/stock_files.h"
-#include "print/fonts.h"
 #include "print/print_job.h"
 #include "waybill/record_source.h"
 #include "waybill/waybill_fill.h"
@@ -184,7 +184,7 @@ int main(int argc, char *argv[])
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    print::installSongSubstitution();
+    core::installFontTable();
     StderrPrompts prompts;
     core::setPrompts(&prompts);
 

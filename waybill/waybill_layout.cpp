@@ -1,5 +1,6 @@
 #include "waybill/waybill_layout.h"
 
+#include "core/font_table.h"
 #include "core/list_file.h"
 #include "core/prompt_service.h"
 
@@ -112,7 +113,7 @@ void WaybillLayout::chooseFeed(Feed feed)
 
 QFont WaybillLayout::canvasFont(const FontEntry &font) const
 {
-    QFont canvas(font.name);
+    QFont canvas = core::faceFont(font.name);
     canvas.setPixelSize(qMax(1, canvasFontPixels(scale_.canvasPoints(font.pointSize))));
     canvas.setBold(font.bold);
     canvas.setItalic(font.italic);

@@ -1,18 +1,22 @@
 // The waybill print engine and velbor-print, checked on real PDF output read back with poppler.
 
 #include "core/list_file.h"
-#include "print/fonts.h"
+#include "core/font_table.h"
 #include "print/print_job.h"
 #include "waybill/record_source.h"
 #include "waybill/waybill_layout.h"
 
 #include <QDir>
 #include <QImage>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <iconv.h>
 
 using namespace waybill;
 
@@ -193,10 +197,32 @@ class TestPrintEngine : public QObject {
         return path;
     }
 
+    // Waybills of 测试标签 at 600 dpi, page i's items set by `edit` after the fill.
+    QString printPages(const QString &file, int pages, const std::function<void(WaybillLayout &, int)> &edit)
+    {
+        WaybillLayout layout(folder_);
+        [&] { QVERIFY(layout.openByName(name_)); }();
+        const MapRecord recipient({{"公司名称", "公司甲"}});
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const QString path = home_.filePath(file);
+        printer.setOutputFileName(path);
+        printer.setResolution(600);
+        [&] { QVERIFY(print::setPrinter1(printer, print::paperFor(layout))); }();
+        const print::DeviceGeometry geometry = print::printfblvp(printer, Tenths(0), Tenths(0));
+        const print::JobResult result = print::printWaybills(printer, layout, {"公司名称"}, geometry, pages, [&](int i) {
+            auto stop = SetKhZl_To_TongXunDanJu(layout, FillInput{&recipient, nullptr, {}, QDateTime::currentDateTime()});
+            edit(layout, i);
+            return stop;
+        });
+        [&] { QCOMPARE(result.error, QString()); }();
+        return path;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
-        print::installSongSubstitution();
+        core::installFontTable();
         QVERIFY(folder_.ensure());
         QVERIFY(core::writeListFile(folder_.settings() + "xinfeng_TreeView.List", {name_, "第二个"}));
         QImage icon(20, 20, QImage::Format_RGB32);
@@ -279,6 +305,136 @@ private Q_SLOTS:
         const QString info = tool("pdfinfo", {printPdf(300, 2)});
         writeLayout(Feed::Horizontal, 2100, 1000, false);
         QVERIFY2(info.contains(size), qPrintable(info));
+    }
+
+    // Chinese face names print in Simplified Chinese faces; other names fall back on the Song face
+    // for Chinese characters.
+    void faces_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("face");
+        QTest::newRow("宋体") << "宋体" << "UMingCN";
+        QTest::newRow("新宋体") << "新宋体" << "UMingCN";
+        QTest::newRow("仿宋_GB2312") << "仿宋_GB2312" << "UMingCN";
+        QTest::newRow("楷体_GB2312") << "楷体_GB2312" << "UKaiCN";
+        QTest::newRow("黑体") << "黑体" << "WenQuanYiMicroHei";
+        QTest::newRow("微软雅黑") << "微软雅黑" << "WenQuanYiMicroHei";
+        QTest::newRow("Arial") << "Arial" << "UMingCN";
+    }
+
+    void faces()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, face);
+        const QString fonts = tool("pdffonts", {printPages("faces.pdf", 1, [&](WaybillLayout &layout, int) {
+                                       layout.notes().clear();
+                                       layout.slotItems(Side::Sender).clear();
+                                       SlotItem &slot = layout.slotItems(Side::Recipient)[0];
+                                       slot.font.name = name;
+                                       slot.text = "直骨角次";
+                                   })});
+        QVERIFY2(fonts.contains(face), qPrintable(fonts));
+        QVERIFY2(!fonts.contains("JP") && !fonts.contains("Noto"), qPrintable(fonts));
+    }
+
+    // The text layer of our PDFs is the text printed: every character of GB2312 level 1, and
+    // digits after Latin letters, in each face of the table.
+    void textLayer_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("宋体") << "宋体";
+        QTest::newRow("楷体_GB2312") << "楷体_GB2312";
+        QTest::newRow("黑体") << "黑体";
+    }
+
+    void textLayer()
+    {
+        QFETCH(QString, name);
+        QString text = "第一行大厦Tel:010-1234";
+        iconv_t gb = iconv_open("UTF-8", "GB2312");
+        QVERIFY(gb != iconv_t(-1));
+        for (int hi = 0xB0; hi <= 0xD7; ++hi) {
+            for (int lo = 0xA1; lo <= (hi == 0xD7 ? 0xF9 : 0xFE); ++lo) {
+                char in[2] = {char(hi), char(lo)};
+                char out[8] = {};
+                char *inp = in, *outp = out;
+                size_t inLeft = 2, outLeft = sizeof out;
+                QVERIFY(iconv(gb, &inp, &inLeft, &outp, &outLeft) != size_t(-1));
+                text += QString::fromUtf8(out);
+            }
+        }
+        iconv_close(gb);
+        QCOMPARE(text.size(), 17 + 3755);
+
+        const int perLine = 40, linesPerPage = 16;
+        const int pages = int((text.size() + perLine * linesPerPage - 1) / (perLine * linesPerPage));
+        const QString pdf = printPages("gb2312.pdf", pages, [&](WaybillLayout &layout, int page) {
+            for (Side side : {Side::Recipient, Side::Sender})
+                for (SlotItem &slot : layout.slotItems(side))
+                    slot.text.clear();
+            NoteArea &note = layout.notes().first();
+            note.pos = QPoint(20, 20);
+            note.size = QSize(760, 340);
+            note.font.name = name;
+            note.lines.clear();
+            for (int l = 0; l < linesPerPage; ++l)
+                note.lines << text.mid((page * linesPerPage + l) * perLine, perLine);
+        });
+        QString extracted = tool("pdftotext", {pdf, "-"});
+        extracted.remove(QRegularExpression("\\s"));
+        QCOMPARE(extracted.size(), text.size());
+        for (qsizetype i = 0; i < text.size(); ++i)
+            QVERIFY2(extracted[i] == text[i], qPrintable(QString("at %1: %2 for %3").arg(i).arg(extracted.mid(i, 8), text.mid(i, 8))));
+    }
+
+    // The top of the em box sits at the slot's position in every face: the ink of 国 begins where
+    // the face draws it below its em box's top, within one dot.
+    void textTop_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char *name : {"宋体", "楷体_GB2312", "黑体", "仿宋_GB2312", "Arial"})
+            QTest::newRow(name) << QString::fromUtf8(name);
+    }
+
+    void textTop()
+    {
+        QFETCH(QString, name);
+        WaybillLayout layout(folder_);
+        QVERIFY(layout.openByName(name_));
+        const int dpi = 600;
+        for (SlotItem &slot : layout.slotItems(Side::Recipient))
+            slot.text.clear();
+        SlotItem &slot = layout.slotItems(Side::Recipient)[0];
+        slot.text = "国";
+        slot.font.name = name;
+        slot.font.pointSize = 36;
+        layout.notes().clear();
+        QImage page(layout.canvasSize() * dpi / 96, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        const print::DeviceGeometry geometry = print::DeviceGeometry::forDpi(dpi, dpi, Tenths(0), Tenths(0));
+        {
+            QPainter painter(&page);
+            print::PrintTongXunAll_GuoChen(painter, layout, {"公司名称"}, geometry);
+        }
+        int inkTop = -1;
+        for (int y = 0; y < page.height() && inkTop < 0; ++y) {
+            for (int x = 0; x < page.width(); ++x) {
+                if (qGray(page.pixel(x, y)) < 128) {
+                    inkTop = y;
+                    break;
+                }
+            }
+        }
+        QFont font = core::faceFont(name);
+        font.setPixelSize(roundHalfEven(36 * dpi / 72.0));
+        QPainterPath glyph;
+        glyph.addText(0, 0, font, "国");
+        const double top = geometry.toDevice(slot.pos.x(), slot.pos.y(), layout.scale()).y();
+        const double expected = top + core::emTop(font) + glyph.boundingRect().top();
+        QVERIFY2(std::abs(inkTop - expected) <= 1.0, qPrintable(QString("ink at %1, expected %2").arg(inkTop).arg(expected)));
+        // The glyph's ink lies inside its em box: never above the position, not far below it.
+        QVERIFY2(inkTop >= top - 1 && inkTop <= top + 0.12 * font.pixelSize(),
+                 qPrintable(QString("ink at %1, position %2").arg(inkTop).arg(top)));
     }
 
     void velborPrint_data()
