@@ -6,7 +6,13 @@
 #include <QHash>
 #include <QIODevice>
 #include <QXmlStreamReader>
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <expat.h>
+#include <functional>
+#include <string>
+#include <string_view>
 #include <zip.h>
 
 namespace transfer {
@@ -77,33 +83,163 @@ QByteArray readSmallPart(zip_t *archive, const QString &name, const QString &pat
     return bytes;
 }
 
-// Text of an element made of runs (<t>, <r><t>), phonetic hints (<rPh>) left out.
-QString runText(QXmlStreamReader &xml)
+// The part of an element name after its namespace prefix ("x:row" → "row").
+std::string_view localName(const XML_Char *name)
 {
-    QString text;
-    int depth = 1;
-    int phonetic = 0;
-    while (depth > 0 && !xml.atEnd()) {
-        switch (xml.readNext()) {
-        case QXmlStreamReader::StartElement:
-            ++depth;
-            if (xml.name() == QLatin1String("rPh"))
-                phonetic = depth;
-            else if (xml.name() == QLatin1String("t") && phonetic == 0) {
-                text += xml.readElementText();
-                --depth;
+    std::string_view n(name);
+    const auto colon = n.rfind(':');
+    return colon == std::string_view::npos ? n : n.substr(colon + 1);
+}
+
+// The value of an attribute given by its local name, or null.
+const XML_Char *attribute(const XML_Char **attributes, std::string_view name)
+{
+    for (; *attributes; attributes += 2)
+        if (localName(attributes[0]) == name)
+            return attributes[1];
+    return nullptr;
+}
+
+// A large part (a sheet, the shared strings) parsed by expat as it inflates, several times faster
+// than a QXmlStreamReader. A handler can suspend the parse after an element, so that rows are
+// handed out one at a time.
+class ExpatStream {
+public:
+    std::function<void(std::string_view name, const XML_Char **attributes)> onStart;
+    std::function<void(std::string_view name)> onEnd;
+    std::function<void(std::string_view text)> onText;
+
+    ExpatStream(zip_t *archive, const QString &name) : entry_(archive, name), parser_(XML_ParserCreate("UTF-8"))
+    {
+        XML_SetUserData(parser_, this);
+        XML_SetElementHandler(parser_, &ExpatStream::start, &ExpatStream::end);
+        XML_SetCharacterDataHandler(parser_, &ExpatStream::text);
+    }
+    ~ExpatStream() { XML_ParserFree(parser_); }
+    ExpatStream(const ExpatStream &) = delete;
+    ExpatStream &operator=(const ExpatStream &) = delete;
+
+    bool exists() const { return entry_.exists(); }
+
+    // Called from a handler: stop after the current element, to go on with the next parse().
+    void suspend() { XML_StopParser(parser_, XML_TRUE); }
+    // Called from a handler: the content is wrong; parse() then fails.
+    void reject()
+    {
+        rejected_ = true;
+        XML_StopParser(parser_, XML_FALSE);
+    }
+
+    enum class Result { Suspended, Finished, Failed };
+    // Parses until a handler suspends, the part ends or something is wrong.
+    Result parse()
+    {
+        for (;;) {
+            XML_Status status;
+            if (suspended_) {
+                status = XML_ResumeParser(parser_);
+            } else if (finished_) {
+                return Result::Finished;
+            } else {
+                constexpr int Chunk = 256 * 1024;
+                void *buffer = XML_GetBuffer(parser_, Chunk);
+                if (!buffer)
+                    return Result::Failed;
+                const qint64 n = entry_.read(static_cast<char *>(buffer), Chunk);
+                if (n < 0 || entry_.failed())
+                    return Result::Failed;
+                finished_ = n == 0;
+                status = XML_ParseBuffer(parser_, int(n), finished_ ? XML_TRUE : XML_FALSE);
             }
-            break;
-        case QXmlStreamReader::EndElement:
-            if (depth == phonetic)
-                phonetic = 0;
-            --depth;
-            break;
-        default:
-            break;
+            if (status == XML_STATUS_ERROR || rejected_)
+                return Result::Failed;
+            suspended_ = status == XML_STATUS_SUSPENDED;
+            if (suspended_)
+                return Result::Suspended;
         }
     }
-    return text;
+
+    QString errorString() const
+    {
+        if (rejected_ || entry_.failed())
+            return QStringLiteral("数据不完整");
+        return QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(parser_))) +
+               QStringLiteral("（第%1行）").arg(XML_GetCurrentLineNumber(parser_));
+    }
+
+private:
+    static void XMLCALL start(void *self, const XML_Char *name, const XML_Char **attributes)
+    {
+        auto *s = static_cast<ExpatStream *>(self);
+        if (s->onStart)
+            s->onStart(localName(name), attributes);
+    }
+    static void XMLCALL end(void *self, const XML_Char *name)
+    {
+        auto *s = static_cast<ExpatStream *>(self);
+        if (s->onEnd)
+            s->onEnd(localName(name));
+    }
+    static void XMLCALL text(void *self, const XML_Char *data, int length)
+    {
+        auto *s = static_cast<ExpatStream *>(self);
+        if (s->onText)
+            s->onText(std::string_view(data, size_t(length)));
+    }
+
+    ZipEntry entry_;
+    XML_Parser parser_;
+    bool suspended_ = false;
+    bool finished_ = false;
+    bool rejected_ = false;
+};
+
+// Collects the text of <t> runs inside an element (<si>, <is>), leaving out phonetic hints (<rPh>).
+class RunCollector {
+public:
+    void begin()
+    {
+        text_.clear();
+        inText_ = false;
+        phonetic_ = 0;
+    }
+    void start(std::string_view name)
+    {
+        if (name == "rPh")
+            ++phonetic_;
+        else if (name == "t" && phonetic_ == 0)
+            inText_ = true;
+    }
+    void end(std::string_view name)
+    {
+        if (name == "rPh")
+            --phonetic_;
+        else if (name == "t")
+            inText_ = false;
+    }
+    void text(std::string_view t)
+    {
+        if (inText_)
+            text_.append(t);
+    }
+    QString result() const { return QString::fromUtf8(text_.data(), qsizetype(text_.size())); }
+
+private:
+    std::string text_;
+    bool inText_ = false;
+    int phonetic_ = 0;
+};
+
+bool parseCellReference(std::string_view reference, int &column, qint64 &row)
+{
+    size_t i = 0;
+    column = 0;
+    while (i < reference.size() && reference[i] >= 'A' && reference[i] <= 'Z' && column <= 16384)
+        column = column * 26 + (reference[i++] - 'A' + 1);
+    if (i == 0 || column > 16384 || i == reference.size())
+        return false;
+    const auto [end, error] = std::from_chars(reference.data() + i, reference.data() + reference.size(), row);
+    return error == std::errc() && end == reference.data() + reference.size() && row >= 1;
 }
 
 bool isDateFormatCode(const QString &code)
@@ -330,15 +466,29 @@ private:
 
     void readSharedStrings()
     {
-        ZipEntry entry(archive_, QStringLiteral("xl/sharedStrings.xml"));
-        if (!entry.exists())
+        ExpatStream xml(archive_, QStringLiteral("xl/sharedStrings.xml"));
+        if (!xml.exists())
             return;
-        QXmlStreamReader xml(&entry);
-        while (!xml.atEnd()) {
-            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si"))
-                shared_ << runText(xml);
-        }
-        if (xml.hasError() || entry.failed())
+        RunCollector item;
+        bool inItem = false;
+        xml.onStart = [&](std::string_view name, const XML_Char **) {
+            if (name == "si") {
+                item.begin();
+                inItem = true;
+            } else if (inItem) {
+                item.start(name);
+            }
+        };
+        xml.onEnd = [&](std::string_view name) {
+            if (name == "si") {
+                shared_ << item.result();
+                inItem = false;
+            } else if (inItem) {
+                item.end(name);
+            }
+        };
+        xml.onText = [&](std::string_view text) { item.text(text); };
+        if (xml.parse() != ExpatStream::Result::Finished)
             throw ReadError(damaged(path()));
     }
 
@@ -372,87 +522,142 @@ private:
     void openSheet(const QString &part)
     {
         closeSheet();
-        entry_ = std::make_unique<ZipEntry>(archive_, part);
-        if (!entry_->exists())
+        sheet_ = std::make_unique<ExpatStream>(archive_, part);
+        if (!sheet_->exists())
             throw ReadError(damaged(path()));
-        xml_ = std::make_unique<QXmlStreamReader>(entry_.get());
+        sheet_->onStart = [this](std::string_view name, const XML_Char **attributes) { sheetStart(name, attributes); };
+        sheet_->onEnd = [this](std::string_view name) { sheetEnd(name); };
+        sheet_->onText = [this](std::string_view text) {
+            if (inValue_)
+                value_.append(text);
+            else if (inInline_)
+                inline_.text(text);
+        };
         pending_.clear();
         pendingRow_ = 0;
         rowsRead_ = 0;
         lastRowNumber_ = 0;
+        inRow_ = rowReady_ = inCell_ = inValue_ = inInline_ = false;
     }
 
-    void closeSheet()
-    {
-        xml_.reset();
-        entry_.reset();
-    }
+    void closeSheet() { sheet_.reset(); }
 
     [[noreturn]] void sheetDamaged()
     {
         throw ReadError(QStringLiteral("工作簿%1的工作表%2已损坏，不能读取：%3")
-                            .arg(path(), sheetNames_.value(sheetIndex_), xml_->errorString()));
+                            .arg(path(), sheetNames_.value(sheetIndex_), sheet_->errorString()));
+    }
+
+    void sheetStart(std::string_view name, const XML_Char **attributes)
+    {
+        if (inCell_) {
+            if (name == "v") {
+                inValue_ = true;
+                hasValue_ = true;
+            } else if (name == "is") {
+                inInline_ = true;
+                hasInline_ = true;
+                inline_.begin();
+            } else if (inInline_) {
+                inline_.start(name);
+            }
+        } else if (name == "c" && inRow_) {
+            int column = nextColumn_;
+            qint64 cellRow = 0;
+            const XML_Char *ref = attribute(attributes, "r");
+            if (ref && *ref && !parseCellReference(std::string_view(ref), column, cellRow))
+                return sheet_->reject();
+            if (column > 16384)
+                return sheet_->reject();
+            nextColumn_ = column + 1;
+            cellColumn_ = column;
+            const XML_Char *type = attribute(attributes, "t");
+            cellType_ = type ? type : "";
+            cellStyle_ = 0;
+            if (const XML_Char *style = attribute(attributes, "s"))
+                std::from_chars(style, style + std::strlen(style), cellStyle_);
+            value_.clear();
+            hasValue_ = hasInline_ = false;
+            inCell_ = true;
+        } else if (name == "row") {
+            const XML_Char *r = attribute(attributes, "r");
+            qint64 number = lastRowNumber_ + 1;
+            if (r && *r) {
+                const std::string_view text(r);
+                const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+                if (error != std::errc() || end != text.data() + text.size())
+                    number = lastRowNumber_ + 1;
+            }
+            if (number <= lastRowNumber_)
+                return sheet_->reject();
+            lastRowNumber_ = number;
+            rowNumber_ = number;
+            rowCells_.clear();
+            nextColumn_ = 1;
+            inRow_ = true;
+        } else if (name == "dimension") {
+            if (const XML_Char *ref = attribute(attributes, "ref"))
+                readDimension(std::string_view(ref));
+        }
+    }
+
+    void sheetEnd(std::string_view name)
+    {
+        if (inCell_) {
+            if (name == "v") {
+                inValue_ = false;
+            } else if (name == "is") {
+                inInline_ = false;
+            } else if (name == "c") {
+                inCell_ = false;
+                const QVariant v = cellValue();
+                if (v.isNull())
+                    return;
+                if (rowCells_.size() < cellColumn_)
+                    rowCells_.resize(cellColumn_);
+                rowCells_[cellColumn_ - 1] = v;
+            } else if (inInline_) {
+                inline_.end(name);
+            }
+        } else if (name == "row" && inRow_) {
+            inRow_ = false;
+            rowReady_ = true;
+            sheet_->suspend();
+        }
     }
 
     // Reads the next <row> with cells placed by their column (gaps stay empty); false at the end.
     bool readRow(QVariantList &cells, qint64 &number)
     {
-        QXmlStreamReader &xml = *xml_;
-        cells.clear();
-        while (!xml.atEnd()) {
-            if (xml.readNext() != QXmlStreamReader::StartElement)
-                continue;
-            if (xml.name() == QLatin1String("dimension")) {
-                readDimension(xml.attributes().value(QLatin1String("ref")));
-                continue;
-            }
-            if (xml.name() != QLatin1String("row"))
-                continue;
-            bool ok = false;
-            number = xml.attributes().value(QLatin1String("r")).toLongLong(&ok);
-            if (!ok)
-                number = lastRowNumber_ + 1;
-            if (number <= lastRowNumber_)
+        while (!rowReady_) {
+            switch (sheet_->parse()) {
+            case ExpatStream::Result::Failed:
                 sheetDamaged();
-            lastRowNumber_ = number;
-            int nextColumn = 1;
-            while (xml.readNextStartElement()) {
-                if (xml.name() != QLatin1String("c")) {
-                    xml.skipCurrentElement();
-                    continue;
-                }
-                int column = nextColumn;
-                qint64 cellRow = 0;
-                const auto ref = xml.attributes().value(QLatin1String("r"));
-                if (!ref.isEmpty() && !parseCellReference(ref, column, cellRow))
-                    sheetDamaged();
-                nextColumn = column + 1;
-                const QVariant v = readCell(xml);
-                if (column > 16384)
-                    sheetDamaged();
-                if (v.isNull())
-                    continue;
-                if (cells.size() < column)
-                    cells.resize(column);
-                cells[column - 1] = v;
+            case ExpatStream::Result::Finished:
+                if (!rowReady_)
+                    return false;
+                break;
+            case ExpatStream::Result::Suspended:
+                break;
             }
-            if (xml.hasError())
-                sheetDamaged();
-            if (progress_ && ++rowsRead_ % 4096 == 0 && !progress_(rowsRead_))
-                throw Cancelled{};
-            return true;
         }
-        if (xml.hasError() || entry_->failed())
-            sheetDamaged();
-        return false;
+        rowReady_ = false;
+        cells = std::move(rowCells_);
+        rowCells_ = QVariantList();
+        number = rowNumber_;
+        if (progress_ && ++rowsRead_ % 4096 == 0 && !progress_(rowsRead_))
+            throw Cancelled{};
+        return true;
     }
 
-    void readDimension(QStringView ref)
+    void readDimension(std::string_view ref)
     {
-        const auto parts = ref.split(u':');
+        const auto colon = ref.find(':');
+        if (colon == std::string_view::npos)
+            return;
         int c1 = 0, c2 = 0;
         qint64 r1 = 0, r2 = 0;
-        if (parts.size() == 2 && parseCellReference(parts[0], c1, r1) && parseCellReference(parts[1], c2, r2) &&
+        if (parseCellReference(ref.substr(0, colon), c1, r1) && parseCellReference(ref.substr(colon + 1), c2, r2) &&
             c2 >= c1 && r2 >= r1)
             dimension_ = {true, c1, c2, r1, r2};
     }
@@ -465,44 +670,31 @@ private:
         cells.resize(columnCount_);
     }
 
-    QVariant readCell(QXmlStreamReader &xml)
+    // The cell just read, by its type and style.
+    QVariant cellValue()
     {
-        const QXmlStreamAttributes a = xml.attributes();
-        const QString type = a.value(QLatin1String("t")).toString();
-        const int style = a.value(QLatin1String("s")).toInt();
-        QString value;
-        bool hasValue = false;
-        QString inlineText;
-        bool hasInline = false;
-        while (xml.readNextStartElement()) {
-            if (xml.name() == QLatin1String("v")) {
-                value = xml.readElementText();
-                hasValue = true;
-            } else if (xml.name() == QLatin1String("is")) {
-                inlineText = runText(xml);
-                hasInline = true;
-            } else {
-                xml.skipCurrentElement();
-            }
-        }
-        if (type == QLatin1String("inlineStr"))
-            return hasInline ? QVariant(inlineText) : QVariant();
-        if (!hasValue)
+        const std::string_view type(cellType_);
+        if (type == "inlineStr")
+            return hasInline_ ? QVariant(inline_.result()) : QVariant();
+        if (!hasValue_)
             return {};
-        if (type == QLatin1String("s")) {
-            bool ok = false;
-            const qsizetype index = value.toLongLong(&ok);
-            if (!ok || index < 0 || index >= shared_.size())
-                sheetDamaged();
+        if (type == "s") {
+            qsizetype index = -1;
+            const auto [end, error] = std::from_chars(value_.data(), value_.data() + value_.size(), index);
+            if (error != std::errc() || index < 0 || index >= shared_.size()) {
+                sheet_->reject();
+                return {};
+            }
             return shared_[index];
         }
-        if (type == QLatin1String("str"))
+        const QString value = QString::fromUtf8(value_.data(), qsizetype(value_.size()));
+        if (type == "str")
             return value;
-        if (type == QLatin1String("b"))
+        if (type == "b")
             return value.trimmed() == QLatin1String("1") || value.trimmed() == QLatin1String("true");
-        if (type == QLatin1String("e"))
+        if (type == "e")
             return {};
-        if (type == QLatin1String("d")) {
+        if (type == "d") {
             const QDateTime t = QDateTime::fromString(value, Qt::ISODate);
             if (!t.isValid())
                 return value;
@@ -513,7 +705,7 @@ private:
         const double number = value.toDouble(&ok);
         if (!ok)
             return value;
-        if (style >= 0 && style < int(dateStyles_.size()) && dateStyles_[size_t(style)])
+        if (cellStyle_ >= 0 && cellStyle_ < int(dateStyles_.size()) && dateStyles_[size_t(cellStyle_)])
             return dateText(number, date1904_);
         return number;
     }
@@ -525,8 +717,23 @@ private:
     std::vector<bool> dateStyles_;
     bool date1904_ = false;
 
-    std::unique_ptr<ZipEntry> entry_;
-    std::unique_ptr<QXmlStreamReader> xml_;
+    std::unique_ptr<ExpatStream> sheet_;
+    // The sheet's parse: the row and cell being read.
+    QVariantList rowCells_;
+    qint64 rowNumber_ = 0;
+    int nextColumn_ = 1;
+    bool inRow_ = false;
+    bool rowReady_ = false;
+    int cellColumn_ = 1;
+    std::string cellType_;
+    int cellStyle_ = 0;
+    std::string value_;
+    bool inCell_ = false;
+    bool inValue_ = false;
+    bool hasValue_ = false;
+    RunCollector inline_;
+    bool inInline_ = false;
+    bool hasInline_ = false;
     int sheetIndex_ = -1;
     Dimension dimension_;
     QStringList columns_;
@@ -545,15 +752,8 @@ private:
 
 bool parseCellReference(QStringView reference, int &column, qint64 &row)
 {
-    int i = 0;
-    column = 0;
-    while (i < reference.size() && reference[i] >= u'A' && reference[i] <= u'Z' && column <= 16384)
-        column = column * 26 + (reference[i++].unicode() - u'A' + 1);
-    if (i == 0 || column > 16384 || i == reference.size())
-        return false;
-    bool ok = false;
-    row = reference.mid(i).toLongLong(&ok);
-    return ok && row >= 1;
+    const QByteArray latin = reference.toLatin1();
+    return parseCellReference(std::string_view(latin.constData(), size_t(latin.size())), column, row);
 }
 
 std::unique_ptr<SourceReader> openXlsx(const QString &path) { return std::make_unique<XlsxReader>(path); }
