@@ -316,6 +316,45 @@ private Q_SLOTS:
         QVERIFY((*prompts).notices.isEmpty());
     }
 
+    void classificationWithSubclassesKeepsItsRows_data()
+    {
+        QTest::addColumn<QString>("level1");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("with sub-classes") << "批发" << true;
+        QTest::newRow("alone") << "零售" << false;
+    }
+
+    void classificationWithSubclassesKeepsItsRows()
+    {
+        QFETCH(QString, level1);
+        QFETCH(bool, refused);
+        core::ScopedPrompts prompts;
+        auto c = client();
+        c->run("delete from 数据分类");
+        c->run("insert into 数据分类 (数据分类1, 数据分类2) values ('批发', '食品'), ('批发', '日用'), ('零售', null)");
+        onNextDialog<entry::Tkhflzdw>([&](entry::Tkhflzdw &editor) {
+            for (int row = 1; row <= c->dm.zidian.recordCount(); ++row) {
+                c->dm.zidian.setRecNo(row);
+                if (c->dm.zidian.text("数据分类1") == level1)
+                    break;
+            }
+            QCOMPARE(c->dm.zidian.text("数据分类1"), level1);
+            editor.deleteButton->click();
+            editor.save();
+        });
+        entry::Tkhzl_inputw form(c->context);
+        form.show();
+        form.editClassification(1);
+        const QStringList rows = c->rows("select 数据分类1, 数据分类2 from 数据分类 order by ID");
+        if (refused) {
+            QCOMPARE((*prompts).notices, QStringList{"具有下级分类的列表不能修改或者删除!"});
+            QCOMPARE(rows, (QStringList{"批发|食品", "批发|日用", "零售|NULL"}));
+        } else {
+            QVERIFY((*prompts).notices.isEmpty());
+            QCOMPARE(rows, (QStringList{"批发|食品", "批发|日用"}));
+        }
+    }
+
     void emailAndWebsite()
     {
         core::ScopedPrompts prompts;
