@@ -98,6 +98,13 @@ struct Function {
 };
 
 struct Expr {
+    template <typename Node> explicit Expr(Node n) : node(std::move(n)) {}
+    Expr(Expr &&) = default;
+    Expr &operator=(Expr &&) = default;
+    // Takes the subtree apart without recursion: a flat "or" list of 200,000 terms is a left spine
+    // of that depth.
+    ~Expr();
+
     std::variant<Literal, ColumnRef, Star, Unary, Binary, Like, InList, InQuery, IsNull, Between, Exists, Subquery,
                  Case, Function>
         node;

@@ -68,7 +68,7 @@ const QSet<QString> &typeNames()
 
 template <typename T> ExprPtr make(T node)
 {
-    return std::make_unique<Expr>(Expr{std::move(node)});
+    return std::make_unique<Expr>(std::move(node));
 }
 
 // Whether SQL Server types the expression as a string, which turns "+" into concatenation.
@@ -93,6 +93,10 @@ bool isString(const Expr &e)
     return false;
 }
 
+// Each level of brackets, subqueries, case and prefix operators costs stack on the session's thread
+// (here and in the emitter); the client's own statements nest a few levels.
+constexpr int MaxNesting = 200;
+
 class Parser {
 public:
     explicit Parser(const QString &text) : tokens_(tokenize(text)) {}
@@ -113,6 +117,21 @@ public:
     }
 
 private:
+    class Nesting {
+    public:
+        explicit Nesting(Parser &parser) : parser_(parser)
+        {
+            if (++parser_.depth_ > MaxNesting)
+                throw SqlError(QStringLiteral("SQL语句嵌套过深"));
+        }
+        ~Nesting() { --parser_.depth_; }
+        Nesting(const Nesting &) = delete;
+        Nesting &operator=(const Nesting &) = delete;
+
+    private:
+        Parser &parser_;
+    };
+
     // --- tokens ---
 
     const Token &peek(size_t ahead = 0) const { return tokens_[std::min(pos_ + ahead, tokens_.size() - 1)]; }
@@ -384,6 +403,7 @@ private:
 
     Query query(bool allowInto)
     {
+        const Nesting nesting(*this);
         Query result;
         result.selects.push_back(select(allowInto ? &result.into : nullptr));
         while (acceptWord("union")) {
@@ -503,6 +523,7 @@ private:
 
     ExprPtr expression()
     {
+        const Nesting nesting(*this);
         ExprPtr left = conjunction();
         while (acceptWord("or"))
             left = make(Binary{Binary::Op::Or, std::move(left), conjunction()});
@@ -519,8 +540,10 @@ private:
 
     ExprPtr negation()
     {
-        if (acceptWord("not"))
+        if (acceptWord("not")) {
+            const Nesting nesting(*this);
             return make(Unary{Unary::Op::Not, negation()});
+        }
         return predicate();
     }
 
@@ -604,10 +627,14 @@ private:
 
     ExprPtr unary()
     {
-        if (acceptSymbol("-"))
+        if (acceptSymbol("-")) {
+            const Nesting nesting(*this);
             return make(Unary{Unary::Op::Minus, unary()});
-        if (acceptSymbol("+"))
+        }
+        if (acceptSymbol("+")) {
+            const Nesting nesting(*this);
             return unary();
+        }
         return primary();
     }
 
@@ -706,6 +733,7 @@ private:
 
     std::vector<Token> tokens_;
     size_t pos_ = 0;
+    int depth_ = 0;
 };
 
 } // namespace

@@ -194,10 +194,18 @@ QString SqliteDialect::expression(const Expr &expr) const
                 if (e.op == Binary::Op::Or || e.op == Binary::Op::And)
                     return chain(e);
                 const int level = precedence(e.op);
-                // Comparisons do not nest without parentheses; the others group to the left.
-                const int left = level == CompareLevel ? AddLevel : level;
-                const int right = level == CompareLevel ? AddLevel : level + 1;
-                return operand(*e.left, left) + symbol(e.op) + operand(*e.right, right);
+                // Comparisons do not nest without parentheses.
+                if (level == CompareLevel)
+                    return operand(*e.left, AddLevel) + symbol(e.op) + operand(*e.right, AddLevel);
+                // The others group to the left: a long "a + b + …" is a left spine, walked in a loop.
+                std::vector<const Binary *> spine{&e};
+                for (const Binary *inner; (inner = std::get_if<Binary>(&spine.back()->left->node))
+                                          && precedence(inner->op) == level;)
+                    spine.push_back(inner);
+                QString text = operand(*spine.back()->left, level);
+                for (auto it = spine.rbegin(); it != spine.rend(); ++it)
+                    text += symbol((*it)->op) + operand(*(*it)->right, level + 1);
+                return text;
             },
             [this](const Like &e) -> QString {
                 return operand(*e.value, AddLevel) + negation(e.negated) + " LIKE " + operand(*e.pattern, AddLevel);

@@ -413,6 +413,43 @@ private Q_SLOTS:
         QCOMPARE(rowsOf(c, "select count(*) from 组权限").size(), 1);
     }
 
+    // Statements built to exhaust the session thread's stack are refused; the server keeps serving.
+    void hostileStatements_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("answer"); // first column, or the error message
+        QTest::newRow("brackets") << "select " + QString("(").repeated(7000) + "1" + QString(")").repeated(7000)
+                                  << "SQL语句嵌套过深";
+        QTest::newRow("subqueries") << "select " + QString("(select ").repeated(10000) + "1" + QString(")").repeated(10000)
+                                    << "SQL语句嵌套过深";
+        QTest::newRow("flat or") << "select count(*) from 名录 where ID=1" + QString(" or ID=1").repeated(199999) << "1";
+    }
+
+    void hostileStatements()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, answer);
+        auto attacker = server_.connect();
+        try {
+            QCOMPARE(rowsOf(*attacker, sql), QStringList{answer});
+        } catch (const ServerError &e) {
+            QCOMPARE(e.message(), answer);
+        }
+        QCOMPARE(rowsOf(*db_, "select count(*) from 组权限").size(), 1);
+    }
+
+    void velborSqlRefusesDeepNesting()
+    {
+        QProcess tool;
+        tool.start(QStringLiteral(VELBOR_SQL_PATH), {"-S", server_.address(), "-d", "test", "-U", "admin", "-P", "1"});
+        tool.write(("select " + QString("(").repeated(7000) + "1" + QString(")").repeated(7000) + "\nGO\n").toUtf8());
+        tool.closeWriteChannel();
+        QVERIFY(tool.waitForFinished(30000));
+        QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tool.exitCode(), 1);
+        QVERIFY(QString::fromUtf8(tool.readAllStandardError()).contains("SQL语句嵌套过深"));
+    }
+
     void velborSql()
     {
         QProcess tool;

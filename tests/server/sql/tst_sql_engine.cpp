@@ -740,6 +740,59 @@ private slots:
         QCOMPARE(changes, qint64(6));
     }
 
+    // Nesting deep enough to overflow a thread's stack is refused with a message of its own.
+    void deepNestingRefused_data()
+    {
+        QTest::addColumn<QString>("batch");
+        const auto nest = [](const QString &open, const QString &inner, const QString &close, int levels) {
+            return open.repeated(levels) + inner + close.repeated(levels);
+        };
+        QTest::newRow("brackets") << "select " + nest("(", "1", ")", 7000);
+        QTest::newRow("subqueries") << "select " + nest("(select ", "1", ")", 10000);
+        QTest::newRow("derived tables") << "select * from " + nest("(select * from ", "客户基本数据", ") as t", 10000);
+        QTest::newRow("case") << "select " + nest("case when 1=1 then ", "1", " end", 10000);
+        QTest::newRow("not") << "select ID from 客户基本数据 where " + nest("not ", "ID=1", "", 10000);
+        QTest::newRow("minus") << "select " + nest("- ", "1", "", 10000);
+        QTest::newRow("in subquery") << "select 1 where 1 in " + nest("(select 1 where 1 in ", "(1)", ")", 10000);
+    }
+
+    void deepNestingRefused()
+    {
+        QFETCH(QString, batch);
+        QCOMPARE(query(batch), QStringLiteral("SQL语句嵌套过深"));
+        QVERIFY(!sql::batchReturnsRows(batch));
+        QCOMPARE(query("select " + QStringLiteral("(").repeated(20) + "1" + QStringLiteral(")").repeated(20)),
+                 QStringLiteral("1"));
+    }
+
+    // Flat chains are held and emitted without recursion, however long.
+    void longFlatChains_data()
+    {
+        QTest::addColumn<QString>("batch");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("or") << "select count(*) from 客户基本数据 where ID=1" + QStringLiteral(" or ID=1").repeated(199999)
+                            << "1";
+        // SQLite's own planning of many "and" terms grows faster than linearly; 20,000 show the shape.
+        QTest::newRow("and") << "select count(*) from 客户基本数据 where ID>0" + QStringLiteral(" and ID>0").repeated(19999)
+                             << "6";
+        QTest::newRow("plus") << "select 0" + QStringLiteral("+1").repeated(900) << "900";
+        QTest::newRow("minus and times") << "select 1000" + QStringLiteral("-1*1").repeated(900) << "100";
+    }
+
+    void longFlatChains()
+    {
+        QFETCH(QString, batch);
+        QFETCH(QString, expected);
+        QCOMPARE(query(batch), expected);
+    }
+
+    // A "+" chain too long for SQLite's expression depth is its error, not a crash.
+    void longPlusChain()
+    {
+        const QString error = query("select 0" + QStringLiteral("+1").repeated(199999));
+        QVERIFY2(!error.isEmpty() && error != QStringLiteral("199999"), qPrintable(error));
+    }
+
     // The paging statement runs on the rowid: a range search, no sorting.
     void pagingUsesRowid()
     {
