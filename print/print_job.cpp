@@ -21,11 +21,17 @@ bool setPrinter1(QPrinter &printer, const Paper &paper)
         return false;
     const QPageSize size(QSizeF(paper.width.value() / 10.0, paper.length.value() / 10.0), QPageSize::Millimeter,
                          QStringLiteral("Velbor"), QPageSize::ExactMatch);
-    const auto orientation =
-        paper.feed == waybill::Feed::Vertical ? QPageLayout::Landscape : QPageLayout::Portrait;
-    // The offsets stand in for the printer's unprintable margin, so the page has none.
-    printer.setFullPage(true);
-    return printer.setPageLayout(QPageLayout(size, orientation, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+    // The origin is the top-left corner of the printable area, for which the offsets were tuned:
+    // the page keeps the printer's unprintable margin and nothing more. A PDF has none, so there
+    // the origin is the paper's corner.
+    QPageLayout layout = printer.pageLayout();
+    const QMarginsF unprintable = layout.minimumMargins();
+    layout.setPageSize(size, unprintable);
+    layout.setOrientation(paper.feed == waybill::Feed::Vertical ? QPageLayout::Landscape : QPageLayout::Portrait);
+    layout.setMode(QPageLayout::StandardMode);
+    layout.setMargins(unprintable);
+    printer.setFullPage(false);
+    return printer.setPageLayout(layout);
 }
 
 DeviceGeometry printfblvp(const QPrinter &printer, waybill::Tenths offsetX, waybill::Tenths offsetY)

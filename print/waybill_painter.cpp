@@ -4,6 +4,9 @@
 #include "waybill/waybill_fill.h"
 #include "waybill/waybill_layout.h"
 
+#include <QCache>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 
@@ -67,9 +70,24 @@ private:
     qreal emTop_ = 0;
 };
 
-} // namespace
-
-namespace {
+// Pictures decoded once and kept while their file stays the same, so every page of a job draws
+// the same image and a PDF holds it once. Cost in KiB.
+QImage decodedPicture(const QString &file)
+{
+    struct Decoded {
+        QDateTime modified;
+        qint64 size;
+        QImage image;
+    };
+    static QCache<QString, Decoded> decoded(64 * 1024);
+    const QFileInfo info(file);
+    if (const Decoded *known = decoded.object(file);
+        known && known->modified == info.lastModified() && known->size == info.size())
+        return known->image;
+    const QImage image = QImageReader(file).read();
+    decoded.insert(file, new Decoded{info.lastModified(), info.size(), image}, std::max<qsizetype>(1, image.sizeInBytes() / 1024));
+    return image;
+}
 
 void drawItems(QPainter &painter, const waybill::WaybillLayout &layout, const QStringList &searchFields,
                const DeviceGeometry &geometry, bool inEditor)
@@ -137,8 +155,7 @@ void drawItems(QPainter &painter, const waybill::WaybillLayout &layout, const QS
 
     const waybill::IconItem &icon = layout.icon();
     if (icon.shown && !icon.picture.isEmpty()) {
-        QImageReader reader(icon.picture);
-        const QImage picture = reader.read();
+        const QImage picture = decodedPicture(icon.picture);
         if (!picture.isNull()) {
             const QPoint topLeft = geometry.toDevice(icon.rect.x(), icon.rect.y(), layout.scale());
             const QSize size(geometry.horizontal.toDots(Millimetres(icon.rect.width() / scale)),

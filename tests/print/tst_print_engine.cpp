@@ -8,11 +8,13 @@
 
 #include <QDir>
 #include <QImage>
+#include <QPageLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -435,6 +437,83 @@ private Q_SLOTS:
         // The glyph's ink lies inside its em box: never above the position, not far below it.
         QVERIFY2(inkTop >= top - 1 && inkTop <= top + 0.12 * font.pixelSize(),
                  qPrintable(QString("ink at %1, position %2").arg(inkTop).arg(top)));
+    }
+
+    // A printer's origin is the corner of its printable area: a printer with unprintable margins of
+    // 14 points left and 11 points top (as a PPD gives them) moves every item by them; a PDF keeps
+    // the paper's corner.
+    void printableAreaOrigin()
+    {
+        const QString name = "origin.pdf";
+        std::optional<double> paperCornerY;
+        for (const QMarginsF &unprintable : {QMarginsF(), QMarginsF(14, 11, 14, 11)}) {
+            WaybillLayout layout(folder_);
+            QVERIFY(layout.openByName(name_));
+            const MapRecord recipient({{"公司名称", "公司甲"}});
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(home_.filePath(name));
+            printer.setResolution(600);
+            QPageLayout device = printer.pageLayout();
+            device.setUnits(QPageLayout::Point);
+            device.setMinimumMargins(unprintable);
+            printer.setPageLayout(device);
+            QVERIFY(print::setPrinter1(printer, print::paperFor(layout)));
+            const print::DeviceGeometry geometry = print::printfblvp(printer, Tenths(0), Tenths(0));
+            const print::JobResult result = print::printWaybills(printer, layout, {"公司名称"}, geometry, 1, [&](int) {
+                return SetKhZl_To_TongXunDanJu(layout, FillInput{&recipient, nullptr, {"公司名称"}, QDateTime::currentDateTime()});
+            });
+            QCOMPARE(result.error, QString());
+            const auto company = find(wordsOf(home_.filePath(name)), "公司甲");
+            QVERIFY(company);
+            const double dot = 72.0 / 600;
+            QVERIFY2(std::abs(company->xMin - (points(printedMm(378, 0)) + unprintable.left())) <= dot + 0.01,
+                     qPrintable(QString::number(company->xMin)));
+            if (!paperCornerY)
+                paperCornerY = company->yMin;
+            QVERIFY2(std::abs(company->yMin - *paperCornerY - unprintable.top()) <= dot + 0.01,
+                     qPrintable(QString("%1 %2").arg(company->yMin).arg(*paperCornerY)));
+            const auto info = tool("pdfinfo", {home_.filePath(name)});
+            QVERIFY2(info.contains(QRegularExpression("Page size: +595[.\\d]* x 283[.\\d]* pts")), qPrintable(info));
+        }
+    }
+
+    // Each picture is decoded once per job, so the PDF holds it once however many pages show it.
+    void onePicturePerJob_data()
+    {
+        QTest::addColumn<bool>("alternate");
+        QTest::addColumn<int>("images");
+        QTest::newRow("the blank picture on 100 pages") << false << 1;
+        QTest::newRow("a photo on every other page of 100") << true << 2;
+    }
+
+    void onePicturePerJob()
+    {
+        QFETCH(bool, alternate);
+        QFETCH(int, images);
+        writeFormLayout();
+        QImage photo(30, 30, QImage::Format_RGB32);
+        photo.fill(Qt::blue);
+        QVERIFY(photo.save(home_.filePath("photo.png")));
+        QByteArray lines;
+        for (int i = 0; i < 100; ++i)
+            lines += alternate && i % 2 ? QStringLiteral(R"({"照片路径": "%1"})").arg(home_.filePath("photo.png")).toUtf8() + "\n"
+                                        : QByteArray("{\"公司名称\": \"甲\"}\n");
+        const auto [exitCode, output] = runPrint({"--layout", "表单", "--records", "-", "--pdf", "many.pdf"}, lines);
+        QVERIFY2(exitCode == 0, qPrintable(output));
+        QVERIFY(output.contains("100 waybills printed"));
+        // page num type width height color comp bpc enc interp object ID …: one row per page, one object per picture
+        QSet<QString> objects;
+        int uses = 0;
+        for (const QString &line : tool("pdfimages", {"-list", home_.filePath("many.pdf")}).split('\n').mid(2)) {
+            const QStringList cells = line.simplified().split(' ');
+            if (cells.size() > 10) {
+                objects << cells[10];
+                ++uses;
+            }
+        }
+        QCOMPARE(uses, 100);
+        QCOMPARE(objects.size(), images);
     }
 
     void velborPrint_data()
