@@ -66,6 +66,34 @@ void WorkingCopy::ShoWTempTable()
     Q_EMIT savingBackEnabled(true);
 }
 
+bool WorkingCopy::beginSearch()
+{
+    if (!checkSave())
+        return false;
+    dm_.khzl.disableControls();
+    browser_.dropChanges();
+    dm_.khzl.close();
+    Init_save();
+    CreateTempTable();
+    return true;
+}
+
+void WorkingCopy::fillSearch(const QString &batch, const std::function<void()> &onFailure)
+{
+    // A rejected batch leaves no copy; counting it reports the server's text.
+    execute(batch);
+    try {
+        dm_.boundaryId = 0;
+        count_temp_Data();
+        ShoWTempTable();
+    } catch (const wire::ServerError &) {
+        onFailure();
+        dm_.khzl.enableControls();
+        throw;
+    }
+    dm_.khzl.enableControls();
+}
+
 bool WorkingCopy::checkSave()
 {
     if (state_.unsavedChanges && dm_.confirm(QStringLiteral("是否保存修改过的数据到正式数据库中?")))

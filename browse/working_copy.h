@@ -5,6 +5,7 @@
 #include "table_browser.h"
 
 #include <QObject>
+#include <functional>
 
 namespace browse {
 
@@ -25,6 +26,13 @@ public:
     // copy the server cannot count (a search it rejected).
     void count_temp_Data();
     void ShoWTempTable();
+    // A search's start: offers saving back (false when it failed, and the search ends with
+    // everything kept), gives up what was not saved, closes the grid's page (its columns stay until
+    // the next page shows) and drops the old copy.
+    bool beginSearch();
+    // Runs the batch that makes the new copy, counts it and shows its first page. When the copy
+    // cannot be counted, `onFailure` puts the grid right and the server's error is thrown.
+    void fillSearch(const QString &batch, const std::function<void()> &onFailure);
     // Offers to save back a modified working copy; false when saving back failed, so that the
     // command asking ends and nothing is dropped.
     bool checkSave();

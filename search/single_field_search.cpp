@@ -11,23 +11,26 @@ const QStringList &operators()
     return list;
 }
 
-QString conditionLine(int op, const QString &field, const QString &value)
+QString operatorPart(int op, const QString &value)
 {
     const QString v = data::sqlValue(value);
-    const QString where = QStringLiteral("where ") + field;
     switch (op) {
-    case 0: return where + QStringLiteral(" like '%") + v + QStringLiteral("%'");
-    case 1: return where + QStringLiteral(" not like  '%") + v + QStringLiteral("%'");
-    case 2: return where + QStringLiteral(" like '") + v + QStringLiteral("%'");
-    case 3: return where + QStringLiteral(" like '%") + v + QStringLiteral("'");
-    case 4: return where + QStringLiteral(" = '") + v + QStringLiteral("'");
-    case 5: return where + QStringLiteral(" <>  '") + v + QStringLiteral("'");
-    case 6: return where + QStringLiteral(" > '") + v + QStringLiteral("'");
-    case 7: return where + QStringLiteral(" >= '") + v + QStringLiteral("'");
-    case 8: return where + QStringLiteral(" < '") + v + QStringLiteral("'");
-    case 9: return where + QStringLiteral(" <= '") + v + QStringLiteral("'");
-    default: return where + QStringLiteral(" like '%") + v + QStringLiteral("%'");
+    case 1: return QStringLiteral(" not like  '%") + v + QStringLiteral("%'");
+    case 2: return QStringLiteral(" like '") + v + QStringLiteral("%'");
+    case 3: return QStringLiteral(" like '%") + v + QStringLiteral("'");
+    case 4: return QStringLiteral(" = '") + v + QStringLiteral("'");
+    case 5: return QStringLiteral(" <>  '") + v + QStringLiteral("'");
+    case 6: return QStringLiteral(" > '") + v + QStringLiteral("'");
+    case 7: return QStringLiteral(" >= '") + v + QStringLiteral("'");
+    case 8: return QStringLiteral(" < '") + v + QStringLiteral("'");
+    case 9: return QStringLiteral(" <= '") + v + QStringLiteral("'");
+    default: return QStringLiteral(" like '%") + v + QStringLiteral("%'");
     }
+}
+
+QString conditionLine(int op, const QString &field, const QString &value)
+{
+    return QStringLiteral("where ") + field + operatorPart(op, value);
 }
 
 SingleFieldSearch::SingleFieldSearch(data::TDataModule1 &dm, core::MainState &state, browse::TableBrowser &browser,
@@ -113,18 +116,10 @@ void SingleFieldSearch::searchDirectory(const QString &field, const QString &val
 {
     const QString table = dm_.currentTable;
     const QString copy = workingCopy_.name();
-    // A failed saving back ends the search with the edits, the lists and the copy kept.
-    if (!workingCopy_.checkSave())
+    if (!workingCopy_.beginSearch())
         return;
-    data::ClientDataSet &khzl = dm_.khzl;
-    // What was not saved is given up with the old copy; the grid keeps its columns meanwhile.
-    khzl.disableControls();
-    browser_.dropChanges();
-    khzl.close();
-    workingCopy_.Init_save();
     state_.multiTableResult = false;
     state_.workingCopyMode = true;
-    workingCopy_.CreateTempTable();
     browser_.currentQueryText = {QStringLiteral("select * from  ") + table, conditionLine(operatorIndex, field, value)};
     data::SqlText sql{QStringLiteral("select  *  into ") + copy + QStringLiteral(" from"),
                       QStringLiteral(" (select * from  ") + table};
@@ -132,24 +127,12 @@ void SingleFieldSearch::searchDirectory(const QString &field, const QString &val
         sql.add(browser_.currentQueryText[i]);
     sql.add(QStringLiteral(") as t")).add(QStringLiteral("create index ID索引 on ") + copy + QStringLiteral("(ID)"));
     try {
-        dm_.runsql.close();
-        dm_.runsql.setCommandText(sql.text());
-        dm_.runsql.execute();
-    } catch (const wire::ServerError &) {
-        // A rejected search leaves no working copy; counting it reports the server's text.
-    }
-    try {
-        dm_.boundaryId = 0;
-        workingCopy_.count_temp_Data();
-        workingCopy_.ShoWTempTable();
-    } catch (const wire::ServerError &e) {
         // The grid goes back to the table rather than stay over a copy that is gone.
-        browser_.reopenTable();
-        khzl.enableControls();
+        workingCopy_.fillSearch(sql.text(), [this] { browser_.reopenTable(); });
+    } catch (const wire::ServerError &e) {
         dm_.ShowMessage_jd(e.message());
         return;
     }
-    khzl.enableControls();
     Q_EMIT captionChanged(state_.programTitle + QStringLiteral("[当前用户：") + state_.loginUser + QStringLiteral("]") +
                           QStringLiteral(" [数据查询状态] "));
     try {

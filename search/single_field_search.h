@@ -12,6 +12,10 @@ namespace search {
 // The operator list, in order: "包含" … "小于等于".
 const QStringList &operators();
 
+// What follows the field for operator `op` and the value as typed (" like '%V%'" …); the value's
+// quotes are doubled so that it stays one literal.
+QString operatorPart(int op, const QString &value);
+
 // The condition line of operator `op` for field `field` and the value as typed; the value's quotes
 // are doubled so that it stays one literal.
 QString conditionLine(int op, const QString &field, const QString &value);
