@@ -1,6 +1,6 @@
-// velbor-print throughput: 1,000 and 10,000 waybills of a realistic layout into one PDF, the
-// whole process timed, with its peak memory. `bench_print DIR` keeps the program folder in DIR
-// (a sample waybill is DIR/sample.pdf).
+// velbor-print throughput: 1,000, 10,000 and 100,000 waybills of a realistic layout, from JSON
+// Lines, into one PDF, with and without a 300 × 300 icon; the whole process timed, with its peak
+// memory. `bench_print DIR` keeps the program folder in DIR (sample waybills are DIR/sample*.pdf).
 
 #include "core/list_file.h"
 #include "core/program_folder.h"
@@ -8,20 +8,22 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
+#include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <vector>
 
 using namespace waybill;
 
 namespace {
 
-void writeLayout(const core::ProgramFolder &folder)
+void writeLayout(const core::ProgramFolder &folder, const QString &name, bool icon)
 {
     LayoutRecord r;
     r.setLength(Tenths(2300));
@@ -52,26 +54,66 @@ void writeLayout(const core::ProgramFolder &folder)
     r.setNotePos(1, QPoint(560, 400));
     r.setNoteSize(1, QSize(250, 60));
     r.setNoteFont(1, font);
+    r.setIconShown(icon);
+    r.setIconRect(QRect(700, 60, 100, 100));
     QString error;
-    r.writeFile(folder.layouts() + QStringLiteral("快递标签.cs"), &error);
-    core::writeListFile(folder.layouts() + QStringLiteral("快递标签-1.留言"), {QStringLiteral("易碎物品 小心轻放")});
-    core::writeListFile(folder.settings() + QStringLiteral("xinfeng_TreeView.List"), {QStringLiteral("快递标签")});
+    r.writeFile(folder.layouts() + name + QStringLiteral(".cs"), &error);
+    core::writeListFile(folder.layouts() + name + QStringLiteral("-1.留言"), {QStringLiteral("易碎物品 小心轻放")});
 }
 
+// The company logo: 300 × 300 pixels of gradients, as a photo-like JPEG.
+void writeIcon(const core::ProgramFolder &folder)
+{
+    QImage icon(300, 300, QImage::Format_RGB32);
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x)
+            icon.setPixel(x, y, qRgb(x * 255 / 300, y * 255 / 300, (x * y) % 256));
+    icon.save(folder.path("logo.jpg"), "JPG", 90);
+    core::writeSingleValue(folder.settings() + QStringLiteral("tubiaoName"), folder.path("logo.jpg"));
+}
+
+// One JSON object per line.
 void writeRecords(const QString &path, int count)
 {
-    QJsonArray rows;
-    for (int i = 1; i <= count; ++i)
-        rows.append(QJsonObject{{"联系人", QStringLiteral("王先生%1").arg(i)},
-                                {"公司名称", QStringLiteral("上海第%1贸易有限公司").arg(i)},
-                                {"公司地址", QStringLiteral("浦东新区世纪大道%1号").arg(i % 2000)},
-                                {"手机", QStringLiteral("139%1").arg(i, 8, 10, QChar(u'0'))},
-                                {"省市", QStringLiteral("上海市")},
-                                {"县市", QStringLiteral("浦东新区")},
-                                {"邮政编码", QStringLiteral("200120")}});
     QFile file(path);
     file.open(QIODevice::WriteOnly);
-    file.write(QJsonDocument(rows).toJson(QJsonDocument::Compact));
+    for (int i = 1; i <= count; ++i) {
+        const QJsonObject row{{"联系人", QStringLiteral("王先生%1").arg(i)},
+                              {"公司名称", QStringLiteral("上海第%1贸易有限公司").arg(i)},
+                              {"公司地址", QStringLiteral("浦东新区世纪大道%1号").arg(i % 2000)},
+                              {"手机", QStringLiteral("139%1").arg(i, 8, 10, QChar(u'0'))},
+                              {"省市", QStringLiteral("上海市")},
+                              {"县市", QStringLiteral("浦东新区")},
+                              {"邮政编码", QStringLiteral("200120")}};
+        file.write(QJsonDocument(row).toJson(QJsonDocument::Compact) + '\n');
+    }
+}
+
+struct Run {
+    int status = -1;
+    double seconds = 0;
+    double peakMb = 0;
+};
+
+// The program run to its end, with its own peak resident memory.
+Run run(const QStringList &arguments)
+{
+    QList<QByteArray> bytes{QByteArray(VELBOR_PRINT_PATH)};
+    for (const QString &a : arguments)
+        bytes << a.toLocal8Bit();
+    std::vector<char *> argv;
+    for (QByteArray &b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    QElapsedTimer timer;
+    timer.start();
+    pid_t child = 0;
+    if (posix_spawn(&child, VELBOR_PRINT_PATH, nullptr, nullptr, argv.data(), environ) != 0)
+        return {};
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, timer.nsecsElapsed() / 1e9, usage.ru_maxrss / 1024.0};
 }
 
 } // namespace
@@ -83,7 +125,11 @@ int main(int argc, char *argv[])
     const QString homeDir = argc > 1 ? QString::fromLocal8Bit(argv[1]) : scratch.path();
     const core::ProgramFolder folder(homeDir);
     folder.ensure();
-    writeLayout(folder);
+    writeIcon(folder);
+    writeLayout(folder, QStringLiteral("快递标签"), false);
+    writeLayout(folder, QStringLiteral("快递标签图标"), true);
+    core::writeListFile(folder.settings() + QStringLiteral("xinfeng_TreeView.List"),
+                        {QStringLiteral("快递标签"), QStringLiteral("快递标签图标")});
     QFile sender(folder.path("sender.json"));
     sender.open(QIODevice::WriteOnly);
     sender.write(QJsonDocument(QJsonObject{{"联系人", "李经理"}, {"公司名称", "北京维尔博科技有限公司"},
@@ -91,28 +137,26 @@ int main(int argc, char *argv[])
                      .toJson());
     sender.close();
 
-    std::printf("| waybills | seconds | waybills per second | peak memory (MB) |\n|---:|---:|---:|---:|\n");
-    for (int count : {1, 1000, 10000}) {
-        const QString records = folder.path(QStringLiteral("records-%1.json").arg(count));
+    std::printf("| waybills | icon | seconds | waybills per second | peak memory (MB) | PDF (MB) |\n"
+                "|---:|:---|---:|---:|---:|---:|\n");
+    for (int count : {1, 1000, 10000, 100000}) {
+        const QString records = folder.path(QStringLiteral("records-%1.jsonl").arg(count));
         writeRecords(records, count);
-        const QString pdf = count == 1 ? folder.path("sample.pdf") : folder.path(QStringLiteral("out-%1.pdf").arg(count));
-        QElapsedTimer timer;
-        timer.start();
-        QProcess p;
-        p.start(QStringLiteral(VELBOR_PRINT_PATH), QStringList{"--home", homeDir, "--layout", "快递标签", "--records", records,
-                                                    "--sender", folder.path("sender.json"), "--pdf", pdf});
-        p.waitForFinished(-1);
-        const double seconds = timer.nsecsElapsed() / 1e9;
-        // ru_maxrss of the children waited for so far: the largest run is the last.
-        rusage usage{};
-        getrusage(RUSAGE_CHILDREN, &usage);
-        if (p.exitCode() != 0) {
-            std::fprintf(stderr, "%s\n", p.readAllStandardError().constData());
-            return 1;
+        for (bool icon : {false, true}) {
+            const QString pdf = count == 1 ? folder.path(icon ? "sample-icon.pdf" : "sample.pdf")
+                                           : folder.path(QStringLiteral("out-%1.pdf").arg(count));
+            const Run r = run({"--home", homeDir, "--layout", icon ? "快递标签图标" : "快递标签", "--records", records,
+                               "--sender", folder.path("sender.json"), "--pdf", pdf});
+            if (r.status != 0) {
+                std::fprintf(stderr, "velbor-print failed on %d records\n", count);
+                return 1;
+            }
+            if (count > 1)
+                std::printf("| %d | %s | %.2f | %.0f | %.1f | %.1f |\n", count, icon ? "300 × 300" : "none", r.seconds,
+                            count / r.seconds, r.peakMb, QFileInfo(pdf).size() / 1e6);
+            std::fflush(stdout);
         }
-        if (count > 1)
-            std::printf("| %d | %.2f | %.0f | %.1f |\n", count, seconds, count / seconds, usage.ru_maxrss / 1024.0);
-        std::fflush(stdout);
+        QFile::remove(records);
     }
     return 0;
 }
