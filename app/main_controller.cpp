@@ -1,5 +1,7 @@
 #include "app/main_controller.h"
 
+#include "core/list_file.h"
+
 #include "admin/qxglw.h"
 #include "admin/searchfwjlw.h"
 #include "admin/setdataqxw.h"
@@ -37,7 +39,7 @@ namespace app {
 MainController::MainController(Tmain &window, data::TDataModule1 &dm, core::MainState &state, data::WorkingCopyLists &lists,
                                LoginController &login, core::ProgramFolder folder)
     : QObject(&window), browser(dm, state, lists), workingCopy(dm, state, lists, browser),
-      search(dm, state, browser, workingCopy, folder), layout(folder),
+      search(dm, state, browser, workingCopy, folder), treeSearch(dm, state, browser, workingCopy, folder), layout(folder),
       entryForms({dm, state, folder, browser, search, [this] { saveDirectory(); }}, &window), w_(window), dm_(dm), state_(state), lists_(lists),
       login_(login), folder_(std::move(folder))
 {
@@ -140,7 +142,7 @@ void MainController::connectTables()
         const QString remembered = search.rememberedField(search.directoryDefaultFieldFile(), fields);
         if (!remembered.isEmpty())
             w_.SearchField->setCurrentText(remembered);
-        w_.TreeView1->clear(); // the search tree of the table
+        showSearchTree(search::readTree(treeSearch.treeFile()));
         Load_DBGrid();
     });
 }
@@ -217,8 +219,38 @@ void MainController::showRememberedField(int tab)
         w_.SearchField->setCurrentText(remembered);
 }
 
+void MainController::showSearchTree(const search::SearchTree &tree)
+{
+    searchTree_ = tree;
+    w_.TreeView1->clear();
+    QList<QTreeWidgetItem *> parents;
+    for (int i = 0; i < tree.size(); ++i) {
+        parents.resize(tree[i].depth);
+        auto *item = parents.isEmpty() ? new QTreeWidgetItem(w_.TreeView1) : new QTreeWidgetItem(parents.last());
+        item->setText(0, tree[i].text);
+        item->setData(0, Qt::UserRole, i);
+        parents.append(item);
+    }
+}
+
 void MainController::connectSearch()
 {
+    connect(&treeSearch, &search::TreeSearch::statusText, &w_, &Tmain::showStatus);
+    connect(&treeSearch, &search::TreeSearch::captionChanged, &w_, &QWidget::setWindowTitle);
+    connect(&treeSearch, &search::TreeSearch::workingCopyShown, this, &MainController::Load_DBGrid);
+    connect(w_.TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
+        guarded([&] { treeSearch.nodeClicked(search::nodePath(searchTree_, item->data(0, Qt::UserRole).toInt()), searchFields()); });
+    });
+    auto *rebuildTree = new QAction(QStringLiteral("刷新查询列表"), w_.TreeView1);
+    w_.TreeView1->setContextMenuPolicy(Qt::ActionsContextMenu);
+    w_.TreeView1->addAction(rebuildTree);
+    connect(rebuildTree, &QAction::triggered, this, [this] {
+        guarded([this] {
+            if (const auto tree = treeSearch.rebuild(core::readListFile(treeSearch.listFile()), searchFields()))
+                showSearchTree(*tree);
+        });
+    });
+
     connect(w_.SearchOperator, &QComboBox::currentIndexChanged, this, [this](int op) { search.operatorIndex = op; });
     connect(w_.SearchValue, &QLineEdit::returnPressed, this, [this] {
         guarded([&] { search.mainRowEnter(w_.SearchField->currentText(), searchFields(), w_.SearchValue->text()); });

@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "browse/grid_cursor.h"
 #include "entry/entry_forms.h"
+#include "search/search_tree.h"
 #include "search/single_field_search.h"
 #include "waybill/waybill_layout.h"
 
@@ -26,6 +27,7 @@ public:
     browse::TableBrowser browser;
     browse::WorkingCopy workingCopy;
     search::SingleFieldSearch search;
+    search::TreeSearch treeSearch;
     waybill::WaybillLayout layout;
     entry::EntryForms entryForms;
 
@@ -58,6 +60,8 @@ private:
     void saveDirectory();
     void enable(const QString &caption, const std::function<void()> &handler);
     void showRememberedField(int tab);
+    // Shows a search tree in TreeView1, each node's index in the tree kept with it.
+    void showSearchTree(const search::SearchTree &tree);
     // Runs a command, showing what the server refused instead of letting it escape.
     void guarded(const std::function<void()> &command);
 
@@ -68,6 +72,7 @@ private:
     LoginController &login_;
     core::ProgramFolder folder_;
     browse::GridCursor *gridCursor_ = nullptr;
+    search::SearchTree searchTree_;
 };
 
 } // namespace app

@@ -264,6 +264,25 @@ private Q_SLOTS:
         QCOMPARE(testing::rowsOf(*other, "select 联系人 from 客户基本数据 where 职务 = '关窗前'"), QStringList{"王3499"});
     }
 
+    // Opening a table shows its search tree from the tree file; a click on a node searches.
+    void searchTreeFromItsFile()
+    {
+        core::ScopedPrompts prompts;
+        Program p(server_.address(), "admin");
+        core::writeListFile(p.folder.settings() + "客户基本数据.List", {"省市", "联系人"});
+        core::writeListFile(p.folder.settings() + "客户基本数据.tree", {"北京市", "\t王7", "\t王8", "上海市"});
+        p.login.login();
+        p.controller.activate();
+        QCOMPARE(p.window.TreeView1->topLevelItemCount(), 2);
+        QTreeWidgetItem *node = p.window.TreeView1->topLevelItem(0)->child(1);
+        QCOMPARE(node->text(0), QString("王8"));
+        emit p.window.TreeView1->itemClicked(node, 0);
+        QVERIFY2((*prompts).notices.isEmpty(), qPrintable((*prompts).notices.join('\n')));
+        QVERIFY(p.state.workingCopyMode);
+        QCOMPARE(p.dm.khzl.recordCount(), 1);
+        QCOMPARE(p.window.StatusBar1->text(1), QString("当前数据：  北京市     王8"));
+    }
+
     // The navigator's first and last reach the first and last record of the table, turning pages.
     void navigatorReachesTheEnds()
     {
