@@ -14,6 +14,7 @@
 #include "print/print_job.h"
 #include "search/search_one_field_dialog.h"
 #include "transfer/transfer_commands.h"
+#include "waybill/designer_page.h"
 #include "waybill/waybill_fill.h"
 
 #include <QFileDialog>
@@ -40,9 +41,11 @@ MainController::MainController(Tmain &window, data::TDataModule1 &dm, core::Main
                                LoginController &login, core::ProgramFolder folder)
     : QObject(&window), browser(dm, state, lists), workingCopy(dm, state, lists, browser),
       search(dm, state, browser, workingCopy, folder), treeSearch(dm, state, browser, workingCopy, folder), layout(folder),
+      designer(layout),
       entryForms({dm, state, folder, browser, search, [this] { saveDirectory(); }}, &window), w_(window), dm_(dm), state_(state), lists_(lists),
       login_(login), folder_(std::move(folder))
 {
+    w_.installDesignerPage(new waybill::DesignerPage(designer));
     connectTables();
     connectPaging();
     connectGrid();
@@ -297,8 +300,7 @@ void MainController::SaveButtonClick()
         saveDirectory();
         break;
     case Tmain::WaybillTab:
-        if (layout.save(w_.Edit1->text(), w_.Edit2->text()))
-            fillLayoutTree();
+        w_.designerPage->save();
         break;
     case Tmain::SenderTab:
         entry::saveSenders(dm_);
@@ -416,6 +418,7 @@ void MainController::activate()
     layout.Load_TreeView_List();
     fillLayoutTree();
     layout.Open_MoRen_Xinfeng_Name();
+    designer.layoutOpened();
     showLayout();
     guarded([this] { dm_.openAccessRecord(); });
     w_.setLoggedInCaption();
@@ -434,29 +437,31 @@ QStringList MainController::searchFields() const
 
 void MainController::fillLayoutTree()
 {
-    w_.TreeView3->clear();
-    QList<QTreeWidgetItem *> parents;
-    const waybill::LayoutTree &tree = layout.tree();
-    for (int node = 0; node < tree.size(); ++node) {
-        const int level = tree.nodes()[node].level;
-        parents.resize(level);
-        auto *item = parents.isEmpty() ? new QTreeWidgetItem(w_.TreeView3) : new QTreeWidgetItem(parents.last());
-        item->setText(0, tree.text(node));
-        item->setData(0, Qt::UserRole, node);
-        parents.append(item);
-        if (node == tree.selected())
-            w_.TreeView3->setCurrentItem(item);
-    }
-    w_.TreeView3->expandAll();
+    w_.designerPage->fillTree();
 }
 
 void MainController::showLayout()
 {
-    w_.Panel_xf->setLayout(&layout);
-    w_.Edit1->setText(QString::number(layout.record().offsetX().value()));
-    w_.Edit2->setText(QString::number(layout.record().offsetY().value()));
+    w_.designerPage->showLayout();
     w_.action(QStringLiteral("自动设置打印机"))->setChecked(layout.record().autoPrinterSetup());
     w_.action(QStringLiteral("邮编自动补0"))->setChecked(layout.postalAutoPad());
+}
+
+void MainController::openLayoutNode(int node)
+{
+    if (layout.tree().isTopLevel(node) && !w_.designerPage->confirmLeave()) {
+        fillLayoutTree();
+        return;
+    }
+    const int before = layout.tree().selected();
+    layout.TreeView3Click(node);
+    if (!layout.tree().isTopLevel(node) || (layout.tree().selected() == before && node != before)) {
+        fillLayoutTree();
+        return;
+    }
+    designer.layoutOpened();
+    showLayout();
+    SetKhZl_To_TongXunDanJu();
 }
 
 void MainController::SetKhZl_To_TongXunDanJu()
@@ -509,10 +514,13 @@ void MainController::N38Click()
 
 void MainController::connectWaybill()
 {
-    connect(w_.TreeView3, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
-        layout.TreeView3Click(item->data(0, Qt::UserRole).toInt());
-        showLayout();
-        SetKhZl_To_TongXunDanJu();
+    connect(w_.designerPage, &waybill::DesignerPage::nodeChosen, this, &MainController::openLayoutNode);
+    connect(w_.Panel_xf, &print::LayoutCanvas::readout, &w_, &Tmain::showStatus);
+    w_.closeCheck = [this] { return w_.designerPage->confirmLeave(); };
+    // Ctrl+Y is the designer's redo while its page is shown, else it deletes the current record.
+    connect(w_.PageControl1, &QTabWidget::currentChanged, this, [this](int tab) {
+        w_.action(QStringLiteral("删除当前记录数据"))
+            ->setShortcut(tab == Tmain::WaybillTab ? QKeySequence() : QKeySequence(Qt::CTRL | Qt::Key_Y));
     });
     connect(w_.layoutTreeAction(QStringLiteral("增加单据")), &QAction::triggered, this, [this] {
         layout.addLayout();
@@ -525,9 +533,10 @@ void MainController::connectWaybill()
     connect(w_.layoutTreeAction(QStringLiteral("选择背景图片")), &QAction::triggered, this, [this] {
         const QString picture = QFileDialog::getOpenFileName(&w_, QStringLiteral("选择背景图片"), folder_.layouts(),
                                                              QStringLiteral("JPEG 图片 (*.jpg *.jpeg)"));
-        if (picture.isEmpty())
+        if (picture.isEmpty() || !w_.designerPage->confirmLeave())
             return;
         layout.chooseBackground(picture);
+        designer.layoutOpened();
         showLayout();
     });
     connect(w_.DBNavigator1, &data::DBNavigator::clicked, this, [this] { SetKhZl_To_TongXunDanJu(); });

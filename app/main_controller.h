@@ -8,6 +8,7 @@
 #include "entry/entry_forms.h"
 #include "search/search_tree.h"
 #include "search/single_field_search.h"
+#include "waybill/layout_designer.h"
 #include "waybill/waybill_layout.h"
 
 #include <QObject>
@@ -29,6 +30,7 @@ public:
     search::SingleFieldSearch search;
     search::TreeSearch treeSearch;
     waybill::WaybillLayout layout;
+    waybill::LayoutDesigner designer;
     entry::EntryForms entryForms;
 
     // The grid layout files of the current table.
@@ -54,6 +56,8 @@ private:
     void connectEntry();
     void showLayout();
     void fillLayoutTree();
+    // A node chosen in the tree or found: asks about unsaved changes before another layout opens.
+    void openLayoutNode(int node);
     QStringList searchFields() const;
     void SaveButtonClick();
     // The save command of the directory tab: the changes and the grid layout.

@@ -10,6 +10,8 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include <functional>
+
 class QAction;
 class QComboBox;
 class QLineEdit;
@@ -36,6 +38,10 @@ class TDataModule1;
 
 namespace print {
 class LayoutCanvas;
+}
+
+namespace waybill {
+class DesignerPage;
 }
 
 namespace app {
@@ -78,10 +84,16 @@ public:
     QTabWidget *PageControl1 = nullptr;
     QTableView *DBGrid1 = nullptr;
     QTextBrowser *webgd02 = nullptr;
+    // The page "快递单设置" and its parts the shell reaches, once installed.
+    QWidget *designerTab = nullptr;
+    waybill::DesignerPage *designerPage = nullptr;
     QScrollArea *ScrollBox2 = nullptr;
     print::LayoutCanvas *Panel_xf = nullptr; // the waybill canvas
     QTreeWidget *TreeView3 = nullptr;        // the layout tree, with its pop-up menu
     QLineEdit *Edit1 = nullptr, *Edit2 = nullptr; // whole-print offsets "左边距", "上边距", 0.1 mm
+    void installDesignerPage(waybill::DesignerPage *page);
+    // Asked before the window closes; false keeps it open.
+    std::function<bool()> closeCheck;
     QAction *layoutTreeAction(const QString &caption) const { return layoutTreeActions_.value(caption); }
     QTableView *meGrid = nullptr, *hydmGrid = nullptr, *postGrid = nullptr;
     data::DataSetModel *khzlModel = nullptr, *meModel = nullptr, *hydmModel = nullptr, *postModel = nullptr;
@@ -126,6 +138,9 @@ Q_SIGNALS:
     // The navigator, the search field list and the grid position follow the new tab;
     // the default search field and the waybill refill follow this signal.
     void tabSwitched(int index);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void createMenus();

@@ -7,6 +7,7 @@
 #include <QCache>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QImageReader>
 #include <QPainter>
 
@@ -36,10 +37,14 @@ QPoint DeviceGeometry::toDevice(double canvasX, double canvasY, const waybill::D
 
 namespace {
 
+using waybill::ItemRef;
+
+// Draws text items on a device, or, without a painter, only measures where they would land.
 class PagePainter {
 public:
-    PagePainter(QPainter &painter, const waybill::WaybillLayout &layout, const DeviceGeometry &geometry)
-        : painter_(painter), layout_(layout), geometry_(geometry)
+    PagePainter(QPainter *painter, const waybill::WaybillLayout &layout, const DeviceGeometry &geometry,
+                QList<CanvasHit> *hits)
+        : painter_(painter), layout_(layout), geometry_(geometry), hits_(hits)
     {
     }
 
@@ -48,25 +53,54 @@ public:
     {
         QFont f = core::faceFont(font.name);
         f.setPixelSize(std::max(1, waybill::roundHalfEven(font.pointSize * geometry_.dotsPerInch / 72.0)));
-        painter_.setFont(f);
-        painter_.setPen(font.colour);
+        f.setBold(font.bold);
+        f.setItalic(font.italic);
+        f.setUnderline(font.underline);
+        f.setStrikeOut(font.strikeOut);
+        font_ = f;
+        if (painter_) {
+            painter_->setFont(f);
+            painter_->setPen(font.colour);
+        }
         emTop_ = core::emTop(f);
+    }
+
+    // The box `text` covers with its top-left corner at the canvas point; an empty text keeps a
+    // small box, so that the designer can still take hold of it.
+    QRect box(double canvasX, double canvasY, const QString &text) const
+    {
+        const QFontMetrics metrics(font_, painter_ ? painter_->device() : nullptr);
+        const QPoint at = geometry_.toDevice(canvasX, canvasY, layout_.scale());
+        return {at, QSize(std::max(metrics.horizontalAdvance(text), 8), metrics.height())};
     }
 
     // `text` with the top-left corner of its em box at the canvas point, whatever the face's
     // line ascent.
-    void text(double canvasX, double canvasY, const QString &text)
+    void text(double canvasX, double canvasY, const QString &text, const ItemRef &item = {})
     {
+        if (hits_) {
+            if (item.isValid())
+                hits_->append({item, box(canvasX, canvasY, text)});
+            return;
+        }
         if (text.isEmpty())
             return;
         const QPoint at = geometry_.toDevice(canvasX, canvasY, layout_.scale());
-        painter_.drawText(QPointF(at.x(), at.y() + emTop_), text);
+        painter_->drawText(QPointF(at.x(), at.y() + emTop_), text);
+    }
+
+    void area(const QRect &canvasBox, const ItemRef &item)
+    {
+        if (hits_)
+            hits_->append({item, canvasBox});
     }
 
 private:
-    QPainter &painter_;
+    QPainter *painter_;
     const waybill::WaybillLayout &layout_;
     const DeviceGeometry &geometry_;
+    QList<CanvasHit> *hits_;
+    QFont font_;
     qreal emTop_ = 0;
 };
 
@@ -89,11 +123,22 @@ QImage decodedPicture(const QString &file)
     return image;
 }
 
-void drawItems(QPainter &painter, const waybill::WaybillLayout &layout, const QStringList &searchFields,
-               const DeviceGeometry &geometry, bool inEditor)
+// The six frames of the recipient's postal code: 4 pixels left of each digit, 3 above digit 1.
+void drawPostalFrames(QPainter &painter, const waybill::PostalItem &postal, int digitHeight)
+{
+    painter.save();
+    painter.setPen(QPen(Qt::red, 1));
+    const int side = digitHeight + 6;
+    for (const QPoint &digit : postal.digitPos)
+        painter.drawRect(QRect(QPoint(digit.x() - 4, postal.digitPos[0].y() - 3), QSize(side, side)));
+    painter.restore();
+}
+
+void drawItems(QPainter *painter, const waybill::WaybillLayout &layout, const QStringList &searchFields,
+               const DeviceGeometry &geometry, bool inEditor, QList<CanvasHit> *hits = nullptr)
 {
     using waybill::Side;
-    PagePainter page(painter, layout, geometry);
+    PagePainter page(painter, layout, geometry, hits);
     const double scale = layout.scale().pixelsPerMm();
 
     for (Side side : {Side::Recipient, Side::Sender}) {
@@ -101,18 +146,11 @@ void drawItems(QPainter &painter, const waybill::WaybillLayout &layout, const QS
         if (!postal)
             continue;
         page.useFont(postal->font);
-        const double spacing = layout.record().postalSpacing(side).value() * scale / 10.0;
-        const QPoint first = postal->digitPos[0];
+        if (painter && inEditor && side == Side::Recipient && layout.postalFramesVisible())
+            drawPostalFrames(*painter, *postal, page.box(0, 0, QStringLiteral("0")).height());
         for (int i = 0; i < 6; ++i) {
-            if (inEditor && layout.postalFramesVisible()) {
-                const QPoint at = geometry.toDevice(first.x() + i * spacing, first.y(), layout.scale());
-                const int side = int(postal->font.pointSize * geometry.dotsPerInch / 72.0 * 1.3);
-                painter.save();
-                painter.setPen(QPen(Qt::red, 1));
-                painter.drawRect(QRect(at - QPoint(side / 6, side / 6), QSize(side, side)));
-                painter.restore();
-            }
-            page.text(first.x() + i * spacing, first.y(), postal->digits[size_t(i)]);
+            const QPoint at = postal->digitPos[size_t(i)];
+            page.text(at.x(), at.y(), postal->digits[size_t(i)], {ItemRef::Kind::PostalDigit, side, i + 1});
         }
     }
 
@@ -123,24 +161,35 @@ void drawItems(QPainter &painter, const waybill::WaybillLayout &layout, const QS
         page.text(box.pos.x(), box.pos.y(), box.text);
     }
 
-    for (const waybill::SlotItem &slot : layout.slotItems(Side::Recipient)) {
-        if (!slot.visible)
+    for (Side side : {Side::Recipient, Side::Sender}) {
+        const QList<waybill::SlotItem> &items = layout.slotItems(side);
+        for (int k = 1; k <= items.size(); ++k) {
+            const waybill::SlotItem &slot = items[k - 1];
+            if (!slot.visible)
+                continue;
+            page.useFont(slot.font);
+            if (side == Side::Sender || inEditor || waybill::isSearchField(searchFields, slot.column))
+                page.text(slot.pos.x(), slot.pos.y(),
+                          side == Side::Recipient && slot.column == QStringLiteral("收") ? QStringLiteral("收")
+                                                                                        : slot.text,
+                          {ItemRef::Kind::Slot, side, k});
+            if (slot.continuationVisible)
+                page.text(slot.continuationPos.x(), slot.continuationPos.y(), slot.continuationText,
+                          {ItemRef::Kind::Continuation, side, k});
+        }
+    }
+
+    for (int n = 1; n <= layout.notes().size(); ++n) {
+        const waybill::NoteArea &note = layout.notes()[n - 1];
+        page.area(QRect(note.pos, note.size), {ItemRef::Kind::Note, Side::Recipient, n});
+        if (hits)
             continue;
-        page.useFont(slot.font);
-        if (inEditor || waybill::isSearchField(searchFields, slot.column))
-            page.text(slot.pos.x(), slot.pos.y(), slot.column == QStringLiteral("收") ? QStringLiteral("收") : slot.text);
-        if (slot.continuationVisible)
-            page.text(slot.continuationPos.x(), slot.continuationPos.y(), slot.continuationText);
-    }
-
-    for (const waybill::SlotItem &slot : layout.slotItems(Side::Sender)) {
-        page.useFont(slot.font);
-        page.text(slot.pos.x(), slot.pos.y(), slot.text);
-        if (slot.continuationVisible)
-            page.text(slot.continuationPos.x(), slot.continuationPos.y(), slot.continuationText);
-    }
-
-    for (const waybill::NoteArea &note : layout.notes()) {
+        if (inEditor) {
+            painter->save();
+            painter->setPen(QPen(QColor(160, 160, 160), 1, Qt::DotLine));
+            painter->drawRect(QRect(note.pos, note.size - QSize(1, 1)));
+            painter->restore();
+        }
         page.useFont(note.font);
         // The lines as the note's box shows them on the canvas: its text wrapped to the box width.
         QFont canvasFont = core::faceFont(note.font.name);
@@ -154,13 +203,16 @@ void drawItems(QPainter &painter, const waybill::WaybillLayout &layout, const QS
     }
 
     const waybill::IconItem &icon = layout.icon();
-    if (icon.shown && !icon.picture.isEmpty()) {
-        const QImage picture = decodedPicture(icon.picture);
-        if (!picture.isNull()) {
-            const QPoint topLeft = geometry.toDevice(icon.rect.x(), icon.rect.y(), layout.scale());
-            const QSize size(geometry.horizontal.toDots(Millimetres(icon.rect.width() / scale)),
-                             geometry.vertical.toDots(Millimetres(icon.rect.height() / scale)));
-            painter.drawImage(QRect(topLeft, size), picture);
+    if (icon.shown) {
+        page.area(icon.rect, {ItemRef::Kind::Icon, Side::Recipient, 0});
+        if (!hits && !icon.picture.isEmpty()) {
+            const QImage picture = decodedPicture(icon.picture);
+            if (!picture.isNull()) {
+                const QPoint topLeft = geometry.toDevice(icon.rect.x(), icon.rect.y(), layout.scale());
+                const QSize size(geometry.horizontal.toDots(Millimetres(icon.rect.width() / scale)),
+                                 geometry.vertical.toDots(Millimetres(icon.rect.height() / scale)));
+                painter->drawImage(QRect(topLeft, size), picture);
+            }
         }
     }
 }
@@ -170,16 +222,40 @@ void drawItems(QPainter &painter, const waybill::WaybillLayout &layout, const QS
 void PrintTongXunAll_GuoChen(QPainter &painter, const waybill::WaybillLayout &layout, const QStringList &searchFields,
                              const DeviceGeometry &geometry)
 {
-    drawItems(painter, layout, searchFields, geometry, false);
+    drawItems(&painter, layout, searchFields, geometry, false);
 }
 
-void drawDesignerCanvas(QPainter &painter, const waybill::WaybillLayout &layout)
+void drawDesignerCanvas(QPainter &painter, const waybill::WaybillLayout &layout, const waybill::ItemRef &highlight)
 {
     const QRect canvas(QPoint(0, 0), layout.canvasSize());
     painter.fillRect(canvas, Qt::white);
-    if (!layout.background().isNull())
-        painter.drawImage(canvas, layout.background());
-    drawItems(painter, layout, {}, DeviceGeometry::forCanvas(layout.scale()), true);
+    if (!layout.background().isNull()) {
+        painter.save();
+        painter.setClipRect(canvas);
+        painter.drawImage(QPoint(0, 0), layout.background());
+        painter.restore();
+    }
+    const DeviceGeometry geometry = DeviceGeometry::forCanvas(layout.scale());
+    drawItems(&painter, layout, {}, geometry, true);
+    if (!highlight.isValid())
+        return;
+    painter.save();
+    painter.setPen(QPen(QColor(0, 90, 220), 1, Qt::DashLine));
+    painter.setBrush(Qt::NoBrush);
+    for (const CanvasHit &hit : designerHitAreas(layout)) {
+        const bool postalGroup = highlight.kind == waybill::ItemRef::Kind::PostalDigit
+            && hit.item.kind == highlight.kind && hit.item.side == highlight.side;
+        if (hit.item == highlight || postalGroup)
+            painter.drawRect(hit.box.adjusted(-1, -1, 0, 0));
+    }
+    painter.restore();
+}
+
+QList<CanvasHit> designerHitAreas(const waybill::WaybillLayout &layout)
+{
+    QList<CanvasHit> hits;
+    drawItems(nullptr, layout, {}, DeviceGeometry::forCanvas(layout.scale()), true, &hits);
+    return hits;
 }
 
 } // namespace print

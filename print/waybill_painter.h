@@ -2,9 +2,12 @@
 // The one drawing routine of a filled waybill: the printer, PDF files and previews all call it
 // with their own device scale, so what is previewed is what prints.
 
+#include "waybill/layout_designer.h"
 #include "waybill/units.h"
 
+#include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QStringList>
 
 class QPainter;
@@ -39,8 +42,18 @@ struct DeviceGeometry {
 void PrintTongXunAll_GuoChen(QPainter &painter, const waybill::WaybillLayout &layout, const QStringList &searchFields,
                              const DeviceGeometry &geometry);
 
-// The designer's view of the same items: the background picture and the postal-code frames
-// under them, and every slot whatever the search field list holds. Never reaches paper.
-void drawDesignerCanvas(QPainter &painter, const waybill::WaybillLayout &layout);
+// The designer's view of the same items: the background picture at its natural size from the
+// top-left corner, the postal-code frames and note outlines under them, every slot whatever the
+// search field list holds, and the highlighted item framed. Never reaches paper.
+void drawDesignerCanvas(QPainter &painter, const waybill::WaybillLayout &layout,
+                        const waybill::ItemRef &highlight = {});
+
+// What the designer can grab: each item's box on the canvas, measured with the font that draws
+// it, in drawing order, so the last box containing a point is the item on top.
+struct CanvasHit {
+    waybill::ItemRef item;
+    QRect box;
+};
+QList<CanvasHit> designerHitAreas(const waybill::WaybillLayout &layout);
 
 } // namespace print
