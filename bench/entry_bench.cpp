@@ -2,6 +2,7 @@
 // directory through velbor-server against the same batch on an in-process SQLite connection, and
 // opening the customer form on a 50-field table whose 20 list fields hold 200 values each.
 
+#include "bench_support.h"
 #include "core/list_file.h"
 #include "core/prompt_service.h"
 #include "entry/entry_client.h"
@@ -10,29 +11,13 @@
 #include "server/sql/engine.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <sqlite3.h>
 
 namespace {
 
 constexpr int Rows = 100'000;
 constexpr int PostalRows = 300;
-
-double medianMs(int runs, const std::function<void()> &work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        times.push_back(t.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 const char *const Provinces[] = {"北京市", "上海市", "广东省", "浙江省", "江苏省", "四川省"};
 
@@ -94,7 +79,7 @@ int main(int argc, char *argv[])
     const data::SqlText batch = entry::provinceFillBatch(QStringLiteral("名录"), entry::fillRows(c.dm.post));
 
     core::ScopedPrompts prompts;
-    const double throughServer = medianMs(3, [&] {
+    const double throughServer = bench::medianMs(3, [&] {
         (*prompts).answers = {true, true};
         c.dm.post.first();
         entry::autoFillProvinces(c.dm, c.browser);
@@ -108,7 +93,7 @@ int main(int argc, char *argv[])
     sqlite3_open((server.dataDir() + "/bench.db").toUtf8().constData(), &direct);
     sqlite3_exec(direct, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
     sql::SqliteEngine engine(direct);
-    const double onSqlite = medianMs(3, [&] { engine.execute(batch.text()); });
+    const double onSqlite = bench::medianMs(3, [&] { engine.execute(batch.text()); });
     sqlite3_close(direct);
 
     // A table of 50 fields; 20 of them get lists of 200 dictionary values each.
@@ -137,7 +122,7 @@ int main(int argc, char *argv[])
     core::writeListFile(files.select, listed);
 
     int boxes = 0;
-    const double openForm = medianMs(5, [&] {
+    const double openForm = bench::medianMs(5, [&] {
         entry::Tkhzl_inputw form(c.context);
         form.show();
         QApplication::processEvents();

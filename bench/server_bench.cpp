@@ -1,6 +1,7 @@
 // End-to-end cost of velbor-server over loopback against the same SQL run on SQLite in-process,
 // on a 1,000,000-row directory table. Prints a Markdown table of medians and ratios.
 
+#include "bench_support.h"
 #include "browse/page_statement.h"
 #include "data/sql_text.h"
 #include "search/single_field_search.h"
@@ -11,8 +12,6 @@
 #include "support/server_fixture.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <malloc.h>
@@ -22,19 +21,6 @@ namespace {
 
 constexpr int Rows = 1'000'000;
 constexpr int PageSize = 3000;
-
-double medianMs(int runs, const std::function<void()> &work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        times.push_back(t.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 QString pageStatement(const QString &table, int page) { return browse::pageStatement(table, page, PageSize); }
 
@@ -258,8 +244,8 @@ int main(int argc, char *argv[])
     for (const Case &c : cases) {
         c.server();
         c.raw();
-        const double s = medianMs(c.runs, c.server);
-        const double r = medianMs(c.runs, c.raw);
+        const double s = bench::medianMs(c.runs, c.server);
+        const double r = bench::medianMs(c.runs, c.raw);
         std::printf("| %s | %.2f | %.2f | %.2f |\n", c.name, s, r, s / r);
         std::fflush(stdout);
     }

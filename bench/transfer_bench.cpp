@@ -4,6 +4,7 @@
 // a child process of its own so that its peak memory is its own. Other sizes can be given as
 // arguments.
 
+#include "bench_support.h"
 #include "core/prompt_service.h"
 #include "support/server_fixture.h"
 #include "transfer/export_job.h"
@@ -29,24 +30,6 @@ const QStringList Columns = {"公司名称", "联系人", "职务",     "电话"
 
 // Short enough for the narrowest of them (邮政编码, 10 characters).
 QString cell(qint64 row, int column) { return QStringLiteral("%1-%2").arg(row).arg(column); }
-
-// Resets the peak resident memory, so that a phase's peak is its own.
-void resetPeak()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
-
-double peakMb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    f.open(QIODevice::ReadOnly);
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
 
 void writeSource(const QString &path, qint64 rows)
 {
@@ -108,7 +91,7 @@ int runSize(const QString &source, qint64 rows, const QString &folder)
     }
 
     core::ScopedPrompts prompts;
-    resetPeak();
+    bench::resetPeakMemory();
     QElapsedTimer t;
     t.start();
     {
@@ -129,7 +112,7 @@ int runSize(const QString &source, qint64 rows, const QString &folder)
             fail("import", (*prompts).notices);
     }
     const double importMs = t.nsecsElapsed() / 1e6;
-    const double importPeak = peakMb();
+    const double importPeak = bench::peakMemoryMb();
 
     QStringList placeholders, names;
     for (const QString &c : Columns) {
@@ -155,13 +138,13 @@ int runSize(const QString &source, qint64 rows, const QString &folder)
     const double rawInsertMs = t.nsecsElapsed() / 1e6;
     sqlite3_close(direct);
 
-    resetPeak();
+    bench::resetPeakMemory();
     t.restart();
     transfer::ExportJob exportJob(dm);
     if (!exportJob.SaveExcelFile_two(QStringLiteral("导入表"), Columns, folder + "/导出.xlsx") || exportJob.rowsWritten() != rows)
         fail("export", (*prompts).notices);
     const double exportMs = t.nsecsElapsed() / 1e6;
-    const double exportPeak = peakMb();
+    const double exportPeak = bench::peakMemoryMb();
 
     t.restart();
     lxw_workbook_options options{};
