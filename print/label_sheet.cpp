@@ -1,9 +1,12 @@
 #include "print/label_sheet.h"
 
 #include "core/list_file.h"
+#include "waybill/waybill_layout.h"
 
 #include <QFileInfo>
 #include <QHash>
+#include <QPainter>
+#include <QPrinter>
 
 #include <cmath>
 
@@ -108,6 +111,66 @@ QList<PlacedLabel> LabelRun::page(int p) const
         labels.append({grid_.cell(int(k - start)), int(record), int(k % copies_) + 1});
     }
     return labels;
+}
+
+Paper labelPaper(const PaperSize &paper, waybill::Feed orientation)
+{
+    // setPrinter1 turns the page to landscape for vertical feed.
+    return {waybill::Tenths(paper.height), waybill::Tenths(paper.width),
+            orientation == waybill::Feed::Vertical ? waybill::Feed::Horizontal : waybill::Feed::Vertical};
+}
+
+std::optional<QString> PrintOneBQ(QPainter &painter, waybill::WaybillLayout &layout, const waybill::FillInput &input,
+                                  const SheetGrid &grid, const PlacedLabel &label, const DeviceGeometry &geometry)
+{
+    if (std::optional<QString> failure = waybill::SetKhZl_To_TongXunDanJu(layout, input))
+        return failure;
+    static const QString kSequence = QStringLiteral("标签序号");
+    for (waybill::SlotItem &slot : layout.slotItems(waybill::Side::Recipient)) {
+        if (slot.column == kSequence)
+            slot.text = sequenceText(label.sequence);
+    }
+    layout.resetAmountBoxes();
+    DeviceGeometry cell = geometry;
+    const QPoint origin = grid.origin(label.cell);
+    cell.offsetX = waybill::Tenths(geometry.offsetX.value() + origin.x());
+    cell.offsetY = waybill::Tenths(geometry.offsetY.value() + origin.y());
+    PrintTongXunAll_GuoChen(painter, layout, input.searchFields + QStringList{kSequence}, cell);
+    return std::nullopt;
+}
+
+JobResult printLabels(QPrinter &printer, waybill::WaybillLayout &layout, const DeviceGeometry &geometry,
+                      const SheetGrid &grid, int copies, const waybill::FillInput &input,
+                      const std::function<PageFill(qint64)> &next)
+{
+    JobResult result;
+    QPainter painter;
+    qint64 label = 0;
+    for (qint64 record = 0; result.error.isEmpty(); ++record) {
+        const PageFill fill = next(record);
+        if (fill.result == PageFill::End)
+            break;
+        if (fill.result == PageFill::Stop) {
+            result.error = fill.error;
+            break;
+        }
+        for (int copy = 1; copy <= copies; ++copy, ++label) {
+            const int index = int(label % grid.perPage());
+            if (label == 0 && !beginJob(painter, printer, result))
+                return result;
+            if (label > 0 && index == 0)
+                printer.newPage();
+            if (std::optional<QString> failure =
+                    PrintOneBQ(painter, layout, input, grid, PlacedLabel{grid.cell(index), int(record), copy}, geometry)) {
+                result.error = *failure;
+                break;
+            }
+            ++result.pages;
+        }
+    }
+    if (painter.isActive())
+        painter.end();
+    return result;
 }
 
 } // namespace print

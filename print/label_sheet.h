@@ -4,6 +4,7 @@
 // runs and velbor-print plan their pages here and draw each label with the waybill routine.
 
 #include "core/program_folder.h"
+#include "print/print_job.h"
 
 #include <QList>
 #include <QPoint>
@@ -87,5 +88,23 @@ private:
     int last_ = 0;
     QString error_;
 };
+
+// Label paper: the paper's width across for orientation value 1 (portrait), its height across for
+// 0 (landscape), the reverse of a waybill's feed.
+Paper labelPaper(const PaperSize &paper, waybill::Feed orientation);
+
+// PrintOneBQ: fills the layout, gives its "标签序号" slots the label's sequence number and draws it
+// in its cell with the waybill routine, the cell's corner added to the offsets. Amount boxes are
+// not drawn on labels; a "标签序号" slot prints whatever the table's columns. A failing fill
+// draws nothing and returns its message.
+std::optional<QString> PrintOneBQ(QPainter &painter, waybill::WaybillLayout &layout, const waybill::FillInput &input,
+                                  const SheetGrid &grid, const PlacedLabel &label, const DeviceGeometry &geometry);
+
+// One print job of the every-record sheet: `next(i)` makes record i the one `input` points at, or
+// ends or stops the run; each record gives `copies` labels down the columns, a new page whenever a
+// sheet is full. `pages` of the result counts labels.
+JobResult printLabels(QPrinter &printer, waybill::WaybillLayout &layout, const DeviceGeometry &geometry,
+                      const SheetGrid &grid, int copies, const waybill::FillInput &input,
+                      const std::function<PageFill(qint64)> &next);
 
 } // namespace print

@@ -39,6 +39,15 @@ DeviceGeometry printfblvp(const QPrinter &printer, waybill::Tenths offsetX, wayb
     return DeviceGeometry::forDpi(printer.logicalDpiX(), printer.logicalDpiY(), offsetX, offsetY);
 }
 
+bool beginJob(QPainter &painter, QPrinter &printer, JobResult &result)
+{
+    if (painter.begin(&printer))
+        return true;
+    result.error = QStringLiteral("不能开始打印: %1")
+                       .arg(printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName());
+    return false;
+}
+
 JobResult printWaybills(QPrinter &printer, waybill::WaybillLayout &layout, const QStringList &searchFields,
                         const DeviceGeometry &geometry, const std::function<PageFill(int)> &fill)
 {
@@ -53,11 +62,8 @@ JobResult printWaybills(QPrinter &printer, waybill::WaybillLayout &layout, const
             result.error = page.error;
             break;
         }
-        if (i == 0 && !painter.begin(&printer)) {
-            result.error = QStringLiteral("不能开始打印: %1")
-                               .arg(printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName());
+        if (i == 0 && !beginJob(painter, printer, result))
             return result;
-        }
         if (i > 0)
             printer.newPage();
         PrintTongXunAll_GuoChen(painter, layout, searchFields, geometry);

@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 
+class QPainter;
 class QPrinter;
 
 namespace print {
@@ -42,6 +43,8 @@ struct JobResult {
 };
 JobResult printWaybills(QPrinter &printer, waybill::WaybillLayout &layout, const QStringList &searchFields,
                         const DeviceGeometry &geometry, const std::function<PageFill(int)> &fill);
+// Begins the job on the printer; false, with the message in `result`, when it refuses.
+bool beginJob(QPainter &painter, QPrinter &printer, JobResult &result);
 // `pages` waybills; `fill` returns a message to stop the job with.
 JobResult printWaybills(QPrinter &printer, waybill::WaybillLayout &layout, const QStringList &searchFields,
                         const DeviceGeometry &geometry, int pages, const std::function<std::optional<QString>(int)> &fill);

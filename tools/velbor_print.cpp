@@ -4,6 +4,7 @@
 #include "core/font_table.h"
 #include "core/prompt_service.h"
 #include "core/stock_files.h"
+#include "print/label_sheet.h"
 #include "print/print_job.h"
 #include "waybill/record_source.h"
 #include "waybill/waybill_fill.h"
@@ -211,7 +212,12 @@ int main(int argc, char *argv[])
     const QCommandLineOption pdf(QStringLiteral("pdf"), QStringLiteral("Write a PDF file."), QStringLiteral("OUT.pdf"));
     const QCommandLineOption printerName(QStringLiteral("printer"), QStringLiteral("Print on this printer."),
                                          QStringLiteral("NAME"));
-    parser.addOptions({home, layoutName, records, sender, memo, offsetX, offsetY, dpi, pdf, printerName});
+    const QCommandLineOption labelSheets(QStringLiteral("labels"),
+                                         QStringLiteral("Print a label layout on sheets of the paper in use."));
+    const QCommandLineOption copiesOption(QStringLiteral("copies"), QStringLiteral("Labels of each record (1 to 10000)."),
+                                          QStringLiteral("N"), QStringLiteral("1"));
+    parser.addOptions({home, layoutName, records, sender, memo, offsetX, offsetY, dpi, pdf, printerName, labelSheets,
+                       copiesOption});
     parser.process(app);
 
     if (!parser.isSet(home) || !parser.isSet(layoutName) || !parser.isSet(records) ||
@@ -226,6 +232,12 @@ int main(int argc, char *argv[])
     if (!dpiOk || resolution < 72 || resolution > 4800)
         return fail(QStringLiteral("--dpi takes a resolution between 72 and 4800"));
 
+    const bool labels = parser.isSet(labelSheets);
+    bool copiesOk = false;
+    const int copies = parser.value(copiesOption).toInt(&copiesOk);
+    if (!copiesOk || copies < 1 || copies > 10000)
+        return fail(QStringLiteral("--copies takes a number from 1 to 10000"));
+
     const core::ProgramFolder folder(parser.value(home));
     const QString name = parser.value(layoutName);
     if (!QFileInfo::exists(folder.layouts() + name + QStringLiteral(".cs")))
@@ -235,6 +247,20 @@ int main(int argc, char *argv[])
         return fail(QStringLiteral("the parameter file danju/%1.cs cannot be used").arg(name));
     // As in the client: a record without a photo shows the blank picture.
     core::installStockFiles(folder);
+
+    print::SheetGrid grid;
+    std::optional<print::PaperSize> paper;
+    if (labels) {
+        if (!name.contains(QStringLiteral("标签")))
+            return fail(QStringLiteral("%1 is no label layout: --labels prints layouts whose name has 标签").arg(name));
+        QString paperError;
+        paper = print::ReadPage(folder, &paperError);
+        if (!paper)
+            return fail(paperError);
+        grid = print::sheetGrid(*paper, layout.length().value(), layout.height().value(), int(layout.feed()));
+        if (grid.perPage() == 0)
+            return fail(QStringLiteral("纸张放不下一个标签，请检查纸张和标签尺寸！"));
+    }
 
     const QStringList memoFields = parser.value(memo).isEmpty() ? QStringList() : QStringList{parser.value(memo)};
     QString error;
@@ -267,7 +293,7 @@ int main(int argc, char *argv[])
             return fail(QStringLiteral("no printer named %1").arg(parser.value(printerName)));
         printer.setPrinterName(parser.value(printerName));
     }
-    if (!print::setPrinter1(printer, print::paperFor(layout)))
+    if (!print::setPrinter1(printer, labels ? print::labelPaper(*paper, layout.feed()) : print::paperFor(layout)))
         return fail(QStringLiteral("不能正确设置打印机！"));
     const print::DeviceGeometry geometry = print::printfblvp(printer, dx.value_or(layout.record().offsetX()),
                                                              dy.value_or(layout.record().offsetY()));
@@ -299,17 +325,24 @@ int main(int argc, char *argv[])
     const QStringList columns = waybill::recipientColumns(layout);
     const QDateTime now = QDateTime::currentDateTime();
     std::optional<waybill::MapRecord> current;
-    QStringList fields;
-    const auto fillPage = [&](int i) {
+    waybill::FillInput fillInput{nullptr, senderRecord ? &*senderRecord : nullptr, {}, now};
+    // The next record becomes the one `fillInput` fills from.
+    const auto readRecord = [&] {
         const std::optional<QJsonObject> row = reader.next();
         if (!row)
             return reader.error().isEmpty() ? print::PageFill{print::PageFill::End, {}}
                                             : print::PageFill{print::PageFill::Stop, reader.error()};
         // Keys a record lacks are empty columns, so nothing of the record before stays on the form.
         current.emplace(row->toVariantMap(), memoFields, columns);
-        fields = current->fieldNames();
-        if (const std::optional<QString> failure = waybill::SetKhZl_To_TongXunDanJu(
-                layout, waybill::FillInput{&*current, senderRecord ? &*senderRecord : nullptr, fields, now}))
+        fillInput.khzl = &*current;
+        fillInput.searchFields = current->fieldNames();
+        return print::PageFill{};
+    };
+    const auto fillPage = [&](qint64 i) {
+        const print::PageFill read = readRecord();
+        if (read.result != print::PageFill::Draw)
+            return read;
+        if (const std::optional<QString> failure = waybill::SetKhZl_To_TongXunDanJu(layout, fillInput))
             return print::PageFill{print::PageFill::Stop, QStringLiteral("record %1: %2").arg(i + 1).arg(*failure)};
         return print::PageFill{};
     };
@@ -327,13 +360,22 @@ int main(int argc, char *argv[])
     }
     if (!reader.start())
         return fail(reader.error());
-    const print::JobResult result = print::printWaybills(printer, layout, fields, geometry, fillPage);
+    const print::JobResult result =
+        labels ? print::printLabels(printer, layout, geometry, grid, copies, fillInput,
+                                    [&](qint64 i) {
+                                        const print::PageFill read = readRecord();
+                                        return read.result == print::PageFill::Stop
+                                                   ? print::PageFill{read.result, QStringLiteral("record %1: %2").arg(i + 1).arg(read.error)}
+                                                   : read;
+                                    })
+               : print::printWaybills(printer, layout, fillInput.searchFields, geometry, fillPage);
     if (!result.error.isEmpty())
         return fail(result.error);
     if (result.pages == 0)
         return fail(QStringLiteral("no records in %1").arg(recordsName));
     if (parser.isSet(pdf) && !putInPlace(written, parser.value(pdf)))
         return fail(QStringLiteral("cannot write %1: %2").arg(parser.value(pdf), QString::fromLocal8Bit(std::strerror(errno))));
-    std::printf("%d waybill%s printed\n", result.pages, result.pages == 1 ? "" : "s");
+    const char *what = labels ? "label" : "waybill";
+    std::printf("%d %s%s printed\n", result.pages, what, result.pages == 1 ? "" : "s");
     return 0;
 }

@@ -516,6 +516,70 @@ private Q_SLOTS:
         QCOMPARE(objects.size(), images);
     }
 
+    // Labels of 100 × 50 mm on A4 through velbor-print: down each column, each at its cell's corner
+    // plus the offsets, 11 addresses on two pages; orientation 0 turns the sheet.
+    void velborPrintLabels_data()
+    {
+        QTest::addColumn<int>("feed");
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("orientation 1: portrait, 2 × 5") << int(Feed::Vertical) << "595 x 842" << 5;
+        QTest::newRow("orientation 0: landscape, 2 × 4") << int(Feed::Horizontal) << "842 x 595" << 4;
+    }
+
+    void velborPrintLabels()
+    {
+        QFETCH(int, feed);
+        QFETCH(QString, size);
+        QFETCH(int, rows);
+        LayoutRecord r;
+        r.setLength(Tenths(1000));
+        r.setHeight(Tenths(500));
+        r.setFeed(Feed(feed));
+        r.setSlotCount(Side::Recipient, 2);
+        r.setSlotColumn(Side::Recipient, 1, "公司名称");
+        r.setSlotPos(Side::Recipient, 1, QPoint(38, 19));
+        r.setSlotFont(Side::Recipient, 1, {"宋体", 12, QColor(Qt::black)});
+        r.setSlotColumn(Side::Recipient, 2, "标签序号");
+        r.setSlotPos(Side::Recipient, 2, QPoint(300, 19));
+        r.setSlotFont(Side::Recipient, 2, {"宋体", 12, QColor(Qt::black)});
+        r.setSlotCount(Side::Sender, 0);
+        QString error;
+        QVERIFY(r.writeFile(folder_.layouts() + "地址标签.cs", &error));
+        QVERIFY(core::writeSingleValue(folder_.settings() + "MorenPaper", "A4纸"));
+        QVERIFY(core::writeListFile(folder_.settings() + "A4纸.p", {"2100", "2970"}));
+        QByteArray lines;
+        for (int i = 1; i <= 11; ++i)
+            lines += QStringLiteral(R"({"公司名称": "公司%1"})").arg(i, 2, 10, QChar('0')).toUtf8() + "\n";
+        writeFile("labels.jsonl", lines);
+
+        const int perPage = 2 * rows;
+        const auto [exitCode, output] = runPrint({"--layout", "地址标签", "--labels", "--records", "labels.jsonl",
+                                                  "--offset-x", "20", "--offset-y", "10", "--pdf", "labels.pdf"});
+        QVERIFY2(exitCode == 0, qPrintable(output));
+        QVERIFY(output.contains("11 labels printed"));
+        const QString info = tool("pdfinfo", {home_.filePath("labels.pdf")});
+        QVERIFY2(info.contains(QRegularExpression("Page size: +" + size)), qPrintable(info));
+        const QList<QList<Word>> pages = pagesOf(home_.filePath("labels.pdf"));
+        QCOMPARE(pages.size(), 2);
+        const double dot = 72.0 / 600;
+        const auto first = find(pages[0], "公司01");
+        QVERIFY(first);
+        for (int i = 1; i <= 11; ++i) {
+            const int index = (i - 1) % perPage;
+            const auto word = find(pages[(i - 1) / perPage], QStringLiteral("公司%1").arg(i, 2, 10, QChar('0')));
+            QVERIFY2(word, qPrintable(QString::number(i)));
+            const int column = index / rows, row = index % rows;
+            QVERIFY2(std::abs(word->xMin - points((38 / 3.78 + 2 + column * 100.0) * 25.4 / 25.352)) <= dot + 0.01,
+                     qPrintable(QString("label %1 at x %2").arg(i).arg(word->xMin)));
+            QVERIFY2(std::abs(word->yMin - first->yMin - points(row * 50.0 * 25.4 / 25.352)) <= dot + 0.01,
+                     qPrintable(QString("label %1 at y %2").arg(i).arg(word->yMin)));
+        }
+        // The rest with their sequence numbers 01; on 2 × 5 sheets 公司11 alone, in the first cell.
+        QCOMPARE(pages[1].size(), 2 * (11 - perPage));
+        QVERIFY(find(pages[1], "01"));
+    }
+
     void velborPrint_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -544,6 +608,9 @@ private Q_SLOTS:
         QTest::newRow("unknown printer")
             << QStringList{"--layout", name_, "--records", "records.json", "--printer", "NoSuchPrinter"} + sender << 1
             << "no printer named NoSuchPrinter";
+        QTest::newRow("labels of a layout that is no label")
+            << QStringList{"--layout", "未列出", "--labels", "--records", "records.json", "--pdf", "x.pdf"} + sender << 1
+            << "no label layout";
         QTest::newRow("unwritable output")
             << QStringList{"--layout", name_, "--records", "records.json", "--pdf", "/nonexistent/dir/x.pdf"} + sender << 1
             << "cannot write /nonexistent/dir/x.pdf";
