@@ -81,7 +81,12 @@ int noteIndex(int note)
 
 bool recipient(Side side) { return side == Side::Recipient; }
 
-// The longest prefix of text whose GBK form fits in capacity bytes; never half a character.
+const QString kLeft = QStringLiteral("左齐");
+const QString kCentre = QStringLiteral("居中");
+const QString kRight = QStringLiteral("右齐");
+
+} // namespace
+
 QByteArray encodeFitting(const QString &text, int capacity)
 {
     QStringEncoder gbk(kCodePage);
@@ -96,12 +101,6 @@ QByteArray encodeFitting(const QString &text, int capacity)
     }
     return bytes;
 }
-
-const QString kLeft = QStringLiteral("左齐");
-const QString kCentre = QStringLiteral("居中");
-const QString kRight = QStringLiteral("右齐");
-
-} // namespace
 
 LayoutRecord::LayoutRecord() : bytes_(kSize, '\0') {}
 

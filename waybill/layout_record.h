@@ -39,6 +39,9 @@ struct WrapSetting {
     int lineGap = 0;    // canvas pixels added above the continuation line
 };
 
+// The longest prefix of text whose GBK form fits in capacity bytes; never half a character.
+QByteArray encodeFitting(const QString &text, int capacity);
+
 class LayoutRecord {
 public:
     static constexpr int kSize = 19448;
