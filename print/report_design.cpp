@@ -1,6 +1,7 @@
 #include "report_design.h"
 
 #include "core/list_file.h"
+#include "print/label_sheet.h"
 #include "waybill/layout_record.h"
 
 #include <QFile>
@@ -304,7 +305,8 @@ ReportFiles::ReportFiles(const core::ProgramFolder &folder) : folder_(folder) {}
 
 std::optional<QString> ReportFiles::badName(const QString &name)
 {
-    if (name.isEmpty() || name.contains(u'/') || name.contains(u'\\') || name.startsWith(u'.'))
+    // Design names follow the rule of paper names: both name files of the settings folder.
+    if (!isPaperName(name))
         return QStringLiteral("名称“%1”不能为空，不能含有“/”或“\\”，也不能以“.”开头！").arg(name);
     return std::nullopt;
 }
