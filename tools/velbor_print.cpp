@@ -6,6 +6,7 @@
 #include "core/stock_files.h"
 #include "print/label_sheet.h"
 #include "print/print_job.h"
+#include "print/report_page.h"
 #include "waybill/record_source.h"
 #include "waybill/waybill_fill.h"
 #include "waybill/waybill_layout.h"
@@ -20,6 +21,7 @@
 #include <QFileInfo>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <cerrno>
 #include <cstdio>
@@ -173,6 +175,200 @@ bool putInPlace(QTemporaryFile &written, const QString &target)
     return true;
 }
 
+// The job's output: a PDF under a temporary name beside the target, or a printer by name.
+std::optional<QString> openOutput(QPrinter &printer, QTemporaryFile &written, const QString &pdf,
+                                  const QString &printerName, int resolution)
+{
+    if (!pdf.isEmpty()) {
+        const QFileInfo target(pdf);
+        written.setFileTemplate(target.absolutePath() + QStringLiteral("/.%1.XXXXXX.pdf").arg(target.fileName()));
+        if (!written.open())
+            return QStringLiteral("cannot write %1: %2").arg(target.filePath(), written.errorString());
+        written.close();
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(written.fileName());
+        printer.setResolution(resolution);
+        return std::nullopt;
+    }
+    // Qt would quietly print to a PDF file for an unknown name.
+    if (!QPrinterInfo::availablePrinterNames().contains(printerName))
+        return QStringLiteral("no printer named %1").arg(printerName);
+    printer.setPrinterName(printerName);
+    return std::nullopt;
+}
+
+// The keys of the first object in a JSON text, in the order written (QJsonObject sorts them).
+QStringList keysInOrder(const QByteArray &json)
+{
+    QStringList keys;
+    const qsizetype open = json.indexOf('{');
+    if (open < 0)
+        return keys;
+    int depth = 0;
+    for (qsizetype i = open; i < json.size(); ++i) {
+        const char c = json.at(i);
+        if (c == '"') {
+            qsizetype end = i + 1;
+            while (end < json.size() && json.at(end) != '"')
+                end += json.at(end) == '\\' ? 2 : 1;
+            qsizetype after = end + 1;
+            while (after < json.size() && QChar::isSpace(uchar(json.at(after))))
+                ++after;
+            if (depth == 1 && after < json.size() && json.at(after) == ':')
+                keys << QJsonDocument::fromJson("[" + json.mid(i, end + 1 - i) + "]").array().at(0).toString();
+            i = end;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            if (--depth == 0)
+                break;
+        }
+    }
+    return keys;
+}
+
+QString cellText(const QJsonValue &value)
+{
+    return value.isString() ? value.toString() : value.isNull() ? QString() : value.toVariant().toString();
+}
+
+// The records as a report's view, read forward; a page before the one read starts over.
+class JsonRows : public print::ReportRows {
+public:
+    JsonRows(RecordReader &reader, QStringList columns, qint64 count)
+        : reader_(reader), columns_(std::move(columns)), count_(count)
+    {
+    }
+    QStringList columns() const override { return columns_; }
+    qint64 count() const override { return count_; }
+    QList<QStringList> rows(qint64 first, int n) override
+    {
+        if (first < next_) {
+            reader_.start();
+            next_ = 0;
+        }
+        for (; next_ < first && reader_.next(); ++next_) {
+        }
+        QList<QStringList> rows;
+        while (rows.size() < n && next_ < count_) {
+            const std::optional<QJsonObject> record = reader_.next();
+            if (!record)
+                break;
+            ++next_;
+            QStringList values;
+            for (const QString &column : columns_)
+                values << cellText(record->value(column));
+            rows << values;
+        }
+        return rows;
+    }
+
+private:
+    RecordReader &reader_;
+    QStringList columns_;
+    qint64 count_;
+    qint64 next_ = 0;
+};
+
+struct ReportRequest {
+    QString home, name, records, pages, pdf, printer;
+    print::PageFilter filter = print::PageFilter::All;
+    int resolution = 600;
+};
+
+// A table report of the records, as "打印" prints it from the preview: the design set/NAME.tbl
+// (or a new design over the records' columns), the whole view in one job.
+int printReport(const ReportRequest &request)
+{
+    print::PrintRange range{print::PrintRange::All, 1, 1};
+    if (!request.pages.isEmpty()) {
+        static const QRegularExpression pattern(QStringLiteral("^(\\d+)-(\\d+)$"));
+        const QRegularExpressionMatch m = pattern.match(request.pages);
+        if (!m.hasMatch())
+            return fail(QStringLiteral("--pages takes FIRST-LAST, two page numbers"));
+        range = {print::PrintRange::Select, m.captured(1).toInt(), m.captured(2).toInt()};
+        if (range.first < 1)
+            return fail(QStringLiteral("--pages: pages count from 1"));
+        if (const std::optional<QString> bad = print::checkRange(range))
+            return fail(QStringLiteral("--pages %1: %2").arg(request.pages, *bad));
+    }
+
+    QFile input;
+    QTemporaryFile spooled;
+    const bool fromStdin = request.records == QStringLiteral("-");
+    const QString recordsName = fromStdin ? QStringLiteral("standard input") : request.records;
+    if (!fromStdin) {
+        input.setFileName(request.records);
+        if (!input.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("cannot read %1: %2").arg(recordsName, input.errorString()));
+    } else if (!input.open(stdin, QIODevice::ReadOnly)) {
+        return fail(QStringLiteral("cannot read standard input"));
+    }
+    QIODevice *source = &input;
+    // The page count comes before the first page: standard input is read twice from a copy.
+    if (fromStdin) {
+        if (!spooled.open())
+            return fail(QStringLiteral("cannot spool standard input: %1").arg(spooled.errorString()));
+        while (!input.atEnd())
+            spooled.write(input.read(1 << 20));
+        source = &spooled;
+    }
+    source->seek(0);
+    QByteArray head;
+    while (head.trimmed().isEmpty() && !source->atEnd())
+        head = source->readLine();
+    if (head.trimmed().startsWith('['))
+        head += source->readAll();
+    const QStringList columns = keysInOrder(head);
+
+    RecordReader reader(*source, recordsName);
+    if (!reader.start())
+        return fail(reader.error());
+    qint64 count = 0;
+    while (reader.next())
+        ++count;
+    if (!reader.error().isEmpty())
+        return fail(reader.error());
+    if (!reader.start())
+        return fail(reader.error());
+
+    const core::ProgramFolder folder(request.home);
+    const print::ReportFiles files(folder);
+    QString error;
+    const std::optional<print::ReportDesign> design = files.designFor(request.name, columns, &error);
+    if (!design)
+        return fail(error);
+    const std::optional<print::ReportGeometry> geometry = print::JiSuanLineWeiZHi(*design, &error);
+    if (!geometry)
+        return fail(QStringLiteral("%1: %2").arg(files.designPath(request.name), error));
+    const int pages = print::reportPageCount(count, geometry->dataRows);
+    const QList<int> printed = print::rangePages(range, 1, pages, request.filter);
+    if (printed.isEmpty())
+        return fail(QStringLiteral("no page of %1 passes the page filter").arg(request.pages));
+
+    QPrinter printer(QPrinter::HighResolution);
+    QTemporaryFile written;
+    if (const std::optional<QString> failure =
+            openOutput(printer, written, request.pdf, request.printer, request.resolution))
+        return fail(*failure);
+    if (!print::setReportPaper(printer, *design))
+        return fail(QStringLiteral("不能正确设置打印机！"));
+    const print::DeviceGeometry device = print::reportPrinterScale(printer.logicalDpiX(), printer.logicalDpiY());
+
+    JsonRows view(reader, columns, count);
+    const print::JobResult result = print::printReportPages(printer, printed, [&](QPainter &painter, int page) {
+        print::DrawBiaoGeLing(painter, *design, *geometry, device, page, pages, view);
+    });
+    if (!result.error.isEmpty())
+        return fail(result.error);
+    if (!reader.error().isEmpty())
+        return fail(reader.error());
+    if (!request.pdf.isEmpty() && !putInPlace(written, request.pdf))
+        return fail(QStringLiteral("cannot write %1: %2").arg(request.pdf, QString::fromLocal8Bit(std::strerror(errno))));
+    std::printf("%d page%s of %d printed\n", result.pages, result.pages == 1 ? "" : "s", pages);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -216,10 +412,32 @@ int main(int argc, char *argv[])
                                          QStringLiteral("Print a label layout on sheets of the paper in use."));
     const QCommandLineOption copiesOption(QStringLiteral("copies"), QStringLiteral("Labels of each record (1 to 10000)."),
                                           QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption report(QStringLiteral("report"), QStringLiteral("Print a table report of the design set/NAME.tbl."),
+                                    QStringLiteral("NAME"));
+    const QCommandLineOption pages(QStringLiteral("pages"), QStringLiteral("Report pages FIRST to LAST."),
+                                   QStringLiteral("FIRST-LAST"));
+    const QCommandLineOption odd(QStringLiteral("odd"), QStringLiteral("Only the odd report pages."));
+    const QCommandLineOption even(QStringLiteral("even"), QStringLiteral("Only the even report pages."));
     parser.addOptions({home, layoutName, records, sender, memo, offsetX, offsetY, dpi, pdf, printerName, labelSheets,
-                       copiesOption});
+                       copiesOption, report, pages, odd, even});
     parser.process(app);
 
+    bool dpiOk = false;
+    const int resolution = parser.value(dpi).toInt(&dpiOk);
+    if (!dpiOk || resolution < 72 || resolution > 4800)
+        return fail(QStringLiteral("--dpi takes a resolution between 72 and 4800"));
+
+    if (parser.isSet(report)) {
+        if (!parser.isSet(home) || !parser.isSet(records) || parser.isSet(layoutName) || parser.isSet(labelSheets) ||
+            parser.isSet(pdf) == parser.isSet(printerName) || (parser.isSet(odd) && parser.isSet(even)))
+            return fail(QStringLiteral("--report needs --home, --records and one of --pdf or --printer, at most one of "
+                                       "--odd and --even, and no --layout or --labels (see --help)"));
+        const print::PageFilter filter = parser.isSet(odd)    ? print::PageFilter::Odd
+                                         : parser.isSet(even) ? print::PageFilter::Even
+                                                              : print::PageFilter::All;
+        return printReport({parser.value(home), parser.value(report), parser.value(records), parser.value(pages),
+                            parser.value(pdf), parser.value(printerName), filter, resolution});
+    }
     if (!parser.isSet(home) || !parser.isSet(layoutName) || !parser.isSet(records) ||
         parser.isSet(pdf) == parser.isSet(printerName))
         return fail(QStringLiteral("needs --home, --layout, --records and one of --pdf or --printer (see --help)"));
@@ -227,10 +445,6 @@ int main(int argc, char *argv[])
     std::optional<waybill::Tenths> dx, dy;
     if (!parseTenths(parser.value(offsetX), dx) || !parseTenths(parser.value(offsetY), dy))
         return fail(QStringLiteral("--offset-x and --offset-y take whole numbers of 0.1 mm"));
-    bool dpiOk = false;
-    const int resolution = parser.value(dpi).toInt(&dpiOk);
-    if (!dpiOk || resolution < 72 || resolution > 4800)
-        return fail(QStringLiteral("--dpi takes a resolution between 72 and 4800"));
 
     const bool labels = parser.isSet(labelSheets);
     bool copiesOk = false;
@@ -278,21 +492,9 @@ int main(int argc, char *argv[])
 
     QPrinter printer(QPrinter::HighResolution);
     QTemporaryFile written;
-    if (parser.isSet(pdf)) {
-        const QFileInfo target(parser.value(pdf));
-        written.setFileTemplate(target.absolutePath() + QStringLiteral("/.%1.XXXXXX.pdf").arg(target.fileName()));
-        if (!written.open())
-            return fail(QStringLiteral("cannot write %1: %2").arg(target.filePath(), written.errorString()));
-        written.close();
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(written.fileName());
-        printer.setResolution(resolution);
-    } else {
-        // Qt would quietly print to a PDF file for an unknown name.
-        if (!QPrinterInfo::availablePrinterNames().contains(parser.value(printerName)))
-            return fail(QStringLiteral("no printer named %1").arg(parser.value(printerName)));
-        printer.setPrinterName(parser.value(printerName));
-    }
+    if (const std::optional<QString> failure =
+            openOutput(printer, written, parser.value(pdf), parser.value(printerName), resolution))
+        return fail(*failure);
     if (!print::setPrinter1(printer, labels ? print::labelPaper(*paper, layout.feed()) : print::paperFor(layout)))
         return fail(QStringLiteral("不能正确设置打印机！"));
     const print::DeviceGeometry geometry = print::printfblvp(printer, dx.value_or(layout.record().offsetX()),

@@ -4,6 +4,7 @@
 #include "core/list_file.h"
 #include "print/report_page.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringEncoder>
@@ -66,6 +67,100 @@ ReportDesign designOf(const QByteArray &bytes)
     if (!design)
         qFatal("%s", qPrintable(error));
     return *design;
+}
+
+
+struct Word {
+    QString text;
+    double xMin, yMin, xMax;
+};
+
+// The words of each page of a PDF with their boxes, in points.
+QList<QList<Word>> pagesOf(const QString &pdf)
+{
+    static const QRegularExpression word(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\"[^>]*>([^<]*)</word>");
+    QProcess p;
+    p.start(u"pdftotext"_qs, {u"-bbox"_qs, pdf, u"-"_qs});
+    p.waitForFinished(60000);
+    QList<QList<Word>> pages;
+    for (const QString &page : QString::fromUtf8(p.readAllStandardOutput()).split(u"<page "_qs).mid(1)) {
+        QList<Word> words;
+        for (const auto &m : word.globalMatch(page))
+            words.append({m.captured(4), m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble()});
+        pages << words;
+    }
+    return pages;
+}
+
+std::optional<Word> find(const QList<Word> &words, const QString &text)
+{
+    for (const Word &w : words)
+        if (w.text == text)
+            return w;
+    return std::nullopt;
+}
+
+// Millimetres of the design to PDF points at 600 dpi: the printer scale makes a millimetre
+// round(mm × 600 ÷ 180 × 7.1) dots.
+double points(double mm) { return std::nearbyint(mm * 600 / 180.0 * 7.1) / 600.0 * 72.0; }
+
+struct Run {
+    int exitCode;
+    QString errors;
+};
+
+Run velborPrint(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral(VELBOR_PRINT_PATH), args);
+    p.waitForFinished(120000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardError())};
+}
+
+// A folder with its settings and `count` records of 姓名, 单位 and 电话, written in that order.
+struct ReportHome {
+    QTemporaryDir dir;
+    QString records;
+    explicit ReportHome(int count)
+    {
+        QDir().mkpath(dir.filePath(u"set"_qs));
+        records = dir.filePath(u"records.jsonl"_qs);
+        QFile file(records);
+        file.open(QIODevice::WriteOnly);
+        for (int i = 0; i < count; ++i)
+            file.write(QStringLiteral("{\"姓名\": \"张%1\", \"单位\": \"公司%1\", \"电话\": %2}\n")
+                           .arg(i)
+                           .arg(1000 + i)
+                           .toUtf8());
+    }
+    QString design(const QString &name) const { return dir.filePath(u"set/"_qs + name + u".tbl"_qs); }
+    void write(const QString &name, const ReportDesign &design) const
+    {
+        QString error;
+        if (!Writebg(this->design(name), design, &error))
+            qFatal("%s", qPrintable(error));
+    }
+    Run print(const QString &name, const QStringList &extra = {}) const
+    {
+        return velborPrint(QStringList{u"--home"_qs, dir.path(), u"--report"_qs, name, u"--records"_qs, records,
+                                       u"--pdf"_qs, pdf()} +
+                           extra);
+    }
+    QString pdf() const { return dir.filePath(u"out.pdf"_qs); }
+};
+
+// Widths 20, 30, 50 from the left margin 15, with a column the records lack.
+ReportDesign threeColumns()
+{
+    ReportDesign d = InitBiaoGe({});
+    d.setTitle(u"客户通讯录"_qs);
+    d.setColumns({{u"姓名"_qs, u"20"_qs, u"左齐"_qs},
+                  {u"单位"_qs, u"30"_qs, u"居中"_qs},
+                  {u"电话"_qs, u"50"_qs, u"右齐"_qs},
+                  {u"传真"_qs, u"20"_qs, u"左齐"_qs}});
+    d.setPageNumberPosition(u"表格下部靠右"_qs);
+    return d;
 }
 
 } // namespace
@@ -344,6 +439,137 @@ private slots:
         QString error;
         QVERIFY(!JiSuanLineWeiZHi(d, &error));
         QCOMPARE(error, u"表格行高或页边距设置错误，每页放不下一行数据！"_qs);
+    }
+    // 50 rows, 24 a page: three pages, each with the header; page 3 starts at row 48.
+    void reportPdf()
+    {
+        const ReportHome home(50);
+        home.write(u"通讯录"_qs, threeColumns());
+        const Run run = home.print(u"通讯录"_qs);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+        const QList<QList<Word>> pages = pagesOf(home.pdf());
+        QCOMPARE(pages.size(), 3);
+        const double rowStep = points(10);
+        for (int p = 0; p < 3; ++p) {
+            const QList<Word> &words = pages.at(p);
+            for (const QString &header : {u"姓名"_qs, u"单位"_qs, u"电话"_qs, u"传真"_qs})
+                QVERIFY2(find(words, header), qPrintable(header));
+            const Word first = *find(words, QStringLiteral("张%1").arg(p * 24));
+            QCOMPARE_LT(std::abs(first.xMin - points(16)), 0.6); // "左齐": left line + 1
+            // The page number below the table, its right end at the table's right line (135 mm).
+            const Word number = *find(words, QString::number(p + 1));
+            QCOMPARE_GT(number.yMin, points(276) - 1);
+            QCOMPARE_LT(number.yMin, points(276) + 3);
+            QCOMPARE_LT(std::abs(words.last().xMax - points(135)), 0.6);
+            QCOMPARE(words.last().text, u"页"_qs);
+        }
+        const QList<Word> &page1 = pages.at(0);
+        for (int r = 1; r < 24; ++r) {
+            const Word above = *find(page1, QStringLiteral("张%1").arg(r - 1));
+            const Word row = *find(page1, QStringLiteral("张%1").arg(r));
+            QCOMPARE_LT(std::abs(row.yMin - above.yMin - rowStep), 0.6);
+        }
+        QVERIFY(!find(page1, u"张24"_qs));
+        // "居中" in 35 … 65 mm within the rounding to whole millimetres; "右齐" ends 1 mm before 115 mm.
+        const Word centred = *find(page1, u"公司3"_qs);
+        QCOMPARE_LT(std::abs((centred.xMin + centred.xMax) / 2 - points(50)), points(1));
+        const Word right = *find(page1, u"1003"_qs);
+        QCOMPARE_LT(std::abs(right.xMax - points(114)), points(1));
+        // The title centred over the whole table, 15 to 135 mm.
+        const Word title = *find(page1, u"客户通讯录"_qs);
+        QCOMPARE_LT(std::abs((title.xMin + title.xMax) / 2 - points(75)), points(1));
+        // Nothing under 传真 but its header.
+        int inFax = 0;
+        for (const Word &w : page1)
+            inFax += w.xMin > points(115) && w.xMax < points(135) && w.yMin < points(270);
+        QCOMPARE(inFax, 1);
+    }
+
+    void reportRanges_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("printed");
+        QTest::newRow("2-9 odd") << 240 << QStringList{u"--pages"_qs, u"2-9"_qs, u"--odd"_qs}
+                                 << QStringList{u"3"_qs, u"5"_qs, u"7"_qs, u"9"_qs};
+        QTest::newRow("2-9 even") << 240 << QStringList{u"--pages"_qs, u"2-9"_qs, u"--even"_qs}
+                                  << QStringList{u"2"_qs, u"4"_qs, u"6"_qs, u"8"_qs};
+        QTest::newRow("5-8 of 6") << 140 << QStringList{u"--pages"_qs, u"5-8"_qs} << QStringList{u"5"_qs, u"6"_qs};
+        QTest::newRow("empty view") << 0 << QStringList{} << QStringList{u"1"_qs};
+    }
+
+    void reportRanges()
+    {
+        QFETCH(int, rows);
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, printed);
+        const ReportHome home(rows);
+        home.write(u"通讯录"_qs, threeColumns());
+        const Run run = home.print(u"通讯录"_qs, args);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+        QStringList numbers;
+        for (const QList<Word> &words : pagesOf(home.pdf())) {
+            QVERIFY(find(words, u"姓名"_qs));
+            numbers << words.at(words.size() - 5).text; // 第 p 页 共 n 页
+        }
+        QCOMPARE(numbers, printed);
+    }
+
+    // No design file: a new design over the records' columns in the order written; landscape paper.
+    void reportDesignAndPaper()
+    {
+        const ReportHome home(3);
+        QVERIFY(home.print(u"无此表格"_qs).exitCode == 0);
+        const QList<Word> words = pagesOf(home.pdf()).value(0);
+        const Word name = *find(words, u"姓名"_qs), unit = *find(words, u"单位"_qs), phone = *find(words, u"电话"_qs);
+        QVERIFY(name.xMin < unit.xMin && unit.xMin < phone.xMin);
+        QVERIFY(!QFileInfo::exists(home.design(u"无此表格"_qs)));
+
+        ReportDesign wide = threeColumns();
+        wide.setOrientation(0);
+        home.write(u"横向"_qs, wide);
+        QVERIFY(home.print(u"横向"_qs).exitCode == 0);
+        QProcess info;
+        info.start(u"pdfinfo"_qs, {home.pdf()});
+        info.waitForFinished();
+        QVERIFY(QString::fromUtf8(info.readAllStandardOutput()).contains(u"842 x 595"_qs));
+    }
+
+    void reportRefuses_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        ReportDesign noRow = threeColumns();
+        noRow.setRowHeight(0);
+        ReportDesign badWidth = threeColumns();
+        badWidth.setColumn(1, {u"单位"_qs, u"三十"_qs, u"居中"_qs});
+        QTest::newRow("short file") << threeColumns().bytes().left(9000) << QStringList{} << u"9000字节"_qs;
+        QTest::newRow("no data row") << noRow.bytes() << QStringList{} << u"每页放不下一行数据"_qs;
+        QTest::newRow("width") << badWidth.bytes() << QStringList{} << u"“三十”不是数字"_qs;
+        QTest::newRow("range") << threeColumns().bytes() << QStringList{u"--pages"_qs, u"5-2"_qs}
+                               << u"打印范围设定错误！"_qs;
+    }
+
+    void reportRefuses()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        const ReportHome home(30);
+        QFile design(home.design(u"表"_qs));
+        QVERIFY(design.open(QIODevice::WriteOnly));
+        design.write(file);
+        design.close();
+        const Run run = home.print(u"表"_qs, args);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.errors.contains(message), qPrintable(run.errors));
+        QVERIFY(!QFileInfo::exists(home.pdf()));
+        QCOMPARE(QDir(home.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"records.jsonl"_qs});
+        const Run bad = velborPrint({u"--home"_qs, home.dir.path(), u"--report"_qs, u"../表"_qs, u"--records"_qs,
+                                     home.records, u"--pdf"_qs, home.pdf()});
+        QCOMPARE(bad.exitCode, 1);
+        QVERIFY(!QFileInfo::exists(home.pdf()));
     }
 };
 
