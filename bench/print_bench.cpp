@@ -2,22 +2,18 @@
 // Lines, into one PDF, with and without a 300 × 300 icon; the whole process timed, with its peak
 // memory. `bench_print DIR` keeps the program folder in DIR (sample waybills are DIR/sample*.pdf).
 
+#include "bench_support.h"
 #include "core/list_file.h"
 #include "core/program_folder.h"
 #include "waybill/layout_record.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <vector>
 
 using namespace waybill;
 
@@ -89,33 +85,6 @@ void writeRecords(const QString &path, int count)
     }
 }
 
-struct Run {
-    int status = -1;
-    double seconds = 0;
-    double peakMb = 0;
-};
-
-// The program run to its end, with its own peak resident memory.
-Run run(const QStringList &arguments)
-{
-    QList<QByteArray> bytes{QByteArray(VELBOR_PRINT_PATH)};
-    for (const QString &a : arguments)
-        bytes << a.toLocal8Bit();
-    std::vector<char *> argv;
-    for (QByteArray &b : bytes)
-        argv.push_back(b.data());
-    argv.push_back(nullptr);
-    QElapsedTimer timer;
-    timer.start();
-    pid_t child = 0;
-    if (posix_spawn(&child, VELBOR_PRINT_PATH, nullptr, nullptr, argv.data(), environ) != 0)
-        return {};
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, timer.nsecsElapsed() / 1e9, usage.ru_maxrss / 1024.0};
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -145,7 +114,7 @@ int main(int argc, char *argv[])
         for (bool icon : {false, true}) {
             const QString pdf = count == 1 ? folder.path(icon ? "sample-icon.pdf" : "sample.pdf")
                                            : folder.path(QStringLiteral("out-%1.pdf").arg(count));
-            const Run r = run({"--home", homeDir, "--layout", icon ? "快递标签图标" : "快递标签", "--records", records,
+            const bench::Run r = bench::run(VELBOR_PRINT_PATH, {"--home", homeDir, "--layout", icon ? "快递标签图标" : "快递标签", "--records", records,
                                "--sender", folder.path("sender.json"), "--pdf", pdf});
             if (r.status != 0) {
                 std::fprintf(stderr, "velbor-print failed on %d records\n", count);
