@@ -1,0 +1,155 @@
+// The report windows offscreen: the range dialog and the preview over a view of 100,000 rows,
+// printing to a PDF file read back with poppler.
+
+#include "core/prompt_service.h"
+#include "print/tpbgw.h"
+#include "print/tylbgw.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace print;
+
+namespace {
+
+// A view of numbered rows of 姓名 and 电话, made up as they are asked for.
+class NumberedRows : public ReportRows {
+public:
+    explicit NumberedRows(qint64 count) : count_(count) {}
+    QStringList columns() const override { return {QStringLiteral("姓名"), QStringLiteral("电话")}; }
+    qint64 count() const override { return count_; }
+    QList<QStringList> rows(qint64 first, int n) override
+    {
+        QList<QStringList> rows;
+        for (qint64 i = first; i < first + n && i < count_; ++i)
+            rows << QStringList{QStringLiteral("行%1").arg(i), QString::number(5000 + i)};
+        return rows;
+    }
+
+private:
+    qint64 count_;
+};
+
+template <typename T> T *child(QWidget &parent, const QString &text)
+{
+    for (T *w : parent.findChildren<T *>())
+        if (w->text() == text)
+            return w;
+    qFatal("no control %s", qPrintable(text));
+}
+
+QStringList pdfPageNumbers(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    QStringList numbers;
+    static const QRegularExpression number(QStringLiteral("第 (\\d+) 页"));
+    for (const auto &m : number.globalMatch(QString::fromUtf8(p.readAllStandardOutput())))
+        numbers << m.captured(1);
+    return numbers;
+}
+
+} // namespace
+
+class TestReportWindows : public QObject {
+    Q_OBJECT
+
+private slots:
+    void rangeDialog()
+    {
+        QTemporaryDir dir;
+        const core::ProgramFolder folder(dir.path());
+        QVERIFY(folder.ensure());
+        const ReportFiles files(folder);
+        core::ScopedPrompts prompts;
+        {
+            Tpbgw dialog(folder);
+            QVERIFY(!child<QLineEdit>(dialog, QStringLiteral("1"))->isEnabled());
+            child<QRadioButton>(dialog, QStringLiteral("选择范围"))->click();
+            const QList<QLineEdit *> boxes = dialog.findChildren<QLineEdit *>();
+            QVERIFY(boxes.at(0)->isEnabled());
+            boxes.at(0)->setText(QStringLiteral("5"));
+            boxes.at(1)->setText(QStringLiteral("2"));
+            dialog.accept();
+            QCOMPARE(prompts->notices, QStringList{QStringLiteral("打印范围设定错误！")});
+            QCOMPARE(dialog.result(), int(QDialog::Rejected));
+            QVERIFY(!files.printPage());
+            boxes.at(1)->setText(QStringLiteral("9"));
+            child<QRadioButton>(dialog, QStringLiteral("奇数页"))->click();
+            dialog.accept();
+            QCOMPARE(files.printPage(), (PrintRange{PrintRange::Select, 5, 9}));
+            QCOMPARE(dialog.pageFilter(), PageFilter::Odd);
+        }
+        // The close box cancels: no range is left for "打印".
+        Tpbgw dialog(folder);
+        dialog.show();
+        dialog.close();
+        QVERIFY(!files.printPage());
+    }
+
+    void preview()
+    {
+        QTemporaryDir dir;
+        const core::ProgramFolder folder(dir.path());
+        QVERIFY(folder.ensure());
+        const ReportFiles files(folder);
+        core::ScopedPrompts prompts;
+        NumberedRows view(100000);
+        Tylbgw window(folder, view);
+        QVERIFY(prompts->notices.isEmpty());
+        QCOMPARE(window.pages(), 4167);
+        window.show();
+        child<QPushButton>(window, QStringLiteral("后一页"))->click();
+        QCOMPARE(window.page(), 2);
+        window.setPage(4167);
+        child<QPushButton>(window, QStringLiteral("后一页"))->click();
+        QCOMPARE(window.page(), 4167);
+        QVERIFY(!window.grab().isNull());
+
+        QVERIFY(files.writePrintPage({PrintRange::Select, 2, 9}));
+        window.setPageFilter(PageFilter::Odd);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath(QStringLiteral("r.pdf")));
+        printer.setResolution(300);
+        window.printPages(printer, false);
+        QCOMPARE(pdfPageNumbers(printer.outputFileName()), (QStringList{"3", "5", "7", "9"}));
+        QCOMPARE(window.page(), 4167);
+
+        // No printPage: nothing printed.
+        QVERIFY(files.removePrintPage());
+        QFile::remove(printer.outputFileName());
+        window.printPages(printer, false);
+        QVERIFY(!QFile::exists(printer.outputFileName()));
+    }
+
+    void designWithoutDataRow()
+    {
+        QTemporaryDir dir;
+        const core::ProgramFolder folder(dir.path());
+        QVERIFY(folder.ensure());
+        const ReportFiles files(folder);
+        ReportDesign design = InitBiaoGe({QStringLiteral("姓名")});
+        design.setRowHeight(0);
+        QString error;
+        QVERIFY(Writebg(files.designPath(QStringLiteral("客户资料报表")), design, &error));
+        QVERIFY(files.setCurrentDesign(QStringLiteral("客户资料报表")));
+        core::ScopedPrompts prompts;
+        NumberedRows view(10);
+        Tylbgw window(folder, view);
+        QCOMPARE(prompts->notices, QStringList{QStringLiteral("表格行高或页边距设置错误，每页放不下一行数据！")});
+        QVERIFY(!window.canPrint());
+        window.show();
+        QVERIFY(!window.grab().isNull());
+    }
+};
+
+QTEST_MAIN(TestReportWindows)
+#include "tst_report_windows.moc"
