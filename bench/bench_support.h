@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QStringList>
 #include <algorithm>
+#include <fcntl.h>
 #include <functional>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -52,9 +53,11 @@ struct Run {
     int status = -1;
     double seconds = 0;
     double peakMb = 0;
+    double cpuSeconds = 0;
 };
 
-// A program run to its end, with its own peak resident memory.
+// A program run to its end, with its own peak resident memory and processor time; its output is
+// dropped, so that it does not break the tables.
 inline Run run(const char *program, const QStringList &arguments)
 {
     QList<QByteArray> bytes{QByteArray(program)};
@@ -64,15 +67,23 @@ inline Run run(const char *program, const QStringList &arguments)
     for (QByteArray &b : bytes)
         argv.push_back(b.data());
     argv.push_back(nullptr);
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
     QElapsedTimer timer;
     timer.start();
     pid_t child = 0;
-    if (posix_spawn(&child, program, nullptr, nullptr, argv.data(), environ) != 0)
+    const int spawned = posix_spawn(&child, program, &quiet, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    if (spawned != 0)
         return {};
     int status = 0;
     rusage usage{};
     wait4(child, &status, 0, &usage);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, timer.nsecsElapsed() / 1e9, usage.ru_maxrss / 1024.0};
+    const double cpu =
+        usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, timer.nsecsElapsed() / 1e9, usage.ru_maxrss / 1024.0, cpu};
 }
 
 } // namespace bench

@@ -10,9 +10,11 @@
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 
 using namespace waybill;
@@ -85,6 +87,26 @@ void writeRecords(const QString &path, int count)
     }
 }
 
+// The medians of `runs` runs of velbor-print, with the largest peak memory among them.
+bench::Run runMedian(int runs, const QStringList &arguments)
+{
+    std::vector<double> wall, cpu;
+    bench::Run result{0, 0, 0, 0};
+    for (int i = 0; i < runs; ++i) {
+        const bench::Run r = bench::run(VELBOR_PRINT_PATH, arguments);
+        if (r.status != 0)
+            return r;
+        wall.push_back(r.seconds);
+        cpu.push_back(r.cpuSeconds);
+        result.peakMb = std::max(result.peakMb, r.peakMb);
+    }
+    std::sort(wall.begin(), wall.end());
+    std::sort(cpu.begin(), cpu.end());
+    result.seconds = wall[wall.size() / 2];
+    result.cpuSeconds = cpu[cpu.size() / 2];
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -106,23 +128,25 @@ int main(int argc, char *argv[])
                      .toJson());
     sender.close();
 
-    std::printf("| waybills | icon | seconds | waybills per second | peak memory (MB) | PDF (MB) |\n"
-                "|---:|:---|---:|---:|---:|---:|\n");
+    std::printf("| waybills | icon | seconds | waybills per second | per processor second | peak memory (MB) | PDF (MB) |\n"
+                "|---:|:---|---:|---:|---:|---:|---:|\n");
     for (int count : {1, 1000, 10000, 100000}) {
         const QString records = folder.path(QStringLiteral("records-%1.jsonl").arg(count));
         writeRecords(records, count);
         for (bool icon : {false, true}) {
             const QString pdf = count == 1 ? folder.path(icon ? "sample-icon.pdf" : "sample.pdf")
                                            : folder.path(QStringLiteral("out-%1.pdf").arg(count));
-            const bench::Run r = bench::run(VELBOR_PRINT_PATH, {"--home", homeDir, "--layout", icon ? "快递标签图标" : "快递标签", "--records", records,
+            // Three runs each up to 10,000 waybills, the median taken; one run of 100,000.
+            const bench::Run r = runMedian(count > 10000 ? 1 : 3,
+                                           {"--home", homeDir, "--layout", icon ? "快递标签图标" : "快递标签", "--records", records,
                                "--sender", folder.path("sender.json"), "--pdf", pdf});
             if (r.status != 0) {
                 std::fprintf(stderr, "velbor-print failed on %d records\n", count);
                 return 1;
             }
             if (count > 1)
-                std::printf("| %d | %s | %.2f | %.0f | %.1f | %.1f |\n", count, icon ? "300 × 300" : "none", r.seconds,
-                            count / r.seconds, r.peakMb, QFileInfo(pdf).size() / 1e6);
+                std::printf("| %d | %s | %.2f | %.0f | %.0f | %.1f | %.1f |\n", count, icon ? "300 × 300" : "none",
+                            r.seconds, count / r.seconds, count / r.cpuSeconds, r.peakMb, QFileInfo(pdf).size() / 1e6);
             std::fflush(stdout);
         }
         QFile::remove(records);
