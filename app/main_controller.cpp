@@ -12,6 +12,8 @@
 #include "entry/fxrinputw.h"
 #include "print/layout_canvas.h"
 #include "print/print_job.h"
+#include "print/table_view_rows.h"
+#include "print/tylbgw.h"
 #include "search/search_one_field_dialog.h"
 #include "transfer/transfer_commands.h"
 #include "waybill/designer_page.h"
@@ -512,6 +514,26 @@ void MainController::N38Click()
         dm_.ShowMessage_jd(result.error);
 }
 
+// The customer list as a table report of the design 客户资料报表: the selected rows when more than
+// one is selected, else every row of the table or working copy shown.
+void MainController::txl_printClick()
+{
+    print::ReportFiles(folder_).setCurrentDesign(QStringLiteral("客户资料报表"));
+    std::optional<QList<qint64>> selection;
+    const QModelIndexList selected = w_.DBGrid1->selectionModel()->selectedRows();
+    if (selected.size() > 1) {
+        selection.emplace();
+        const qint64 pageStart = qint64(browser.currentPage() - 1) * dm_.pageSize;
+        for (const QModelIndex &index : selected)
+            *selection << pageStart + index.row();
+        std::sort(selection->begin(), selection->end());
+    }
+    print::TableViewRows view(dm_, browser.source(), dm_.khzl.isActive() ? dm_.khzl.fieldNames() : QStringList(),
+                              dm_.totalRows);
+    print::Tylbgw preview(folder_, view, selection, &w_);
+    preview.exec();
+}
+
 void MainController::connectWaybill()
 {
     connect(w_.designerPage, &waybill::DesignerPage::nodeChosen, this, &MainController::openLayoutNode);
@@ -550,6 +572,7 @@ void MainController::connectWaybill()
     connect(w_.DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this] { SetKhZl_To_TongXunDanJu(); });
     enable(QStringLiteral("打印当前快递单"), [this] { N38Click(); });
+    enable(QStringLiteral("打印客户通讯录"), [this] { txl_printClick(); });
     w_.PrintButton->setEnabled(true);
     connect(w_.PrintButton, &QPushButton::clicked, this, [this] { guarded([this] { N38Click(); }); });
     enable(QStringLiteral("自动设置打印机"),

@@ -42,6 +42,7 @@ public:
     void SetKhZl_To_TongXunDanJu();
     // "打印当前快递单".
     void N38Click();
+    void txl_printClick();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -3,7 +3,10 @@
 
 #include "core/prompt_service.h"
 #include "print/tpbgw.h"
+#include "print/table_view_rows.h"
 #include "print/tylbgw.h"
+#include "browse/table_browser.h"
+#include "support/server_fixture.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -128,6 +131,55 @@ private slots:
         QFile::remove(printer.outputFileName());
         window.printPages(printer, false);
         QVERIFY(!QFile::exists(printer.outputFileName()));
+    }
+
+    // The rows of the table shown, read page by page through a cursor of their own: the grid's
+    // page and current row stay where they are.
+    void tableRows()
+    {
+        testing::ServerFixture server;
+        QVERIFY(server.isRunning());
+        core::MainState state;
+        state.loginUser = QStringLiteral("admin");
+        data::WorkingCopyLists lists;
+        data::TDataModule1 dm(state, lists);
+        dm.host = server.host();
+        dm.port = server.port();
+        dm.connect();
+        dm.callServer(QStringLiteral("testmima"), testing::loginArgument("test", "admin", "1"));
+        dm.sk.execute("runsql_dp", QStringLiteral("select top 0 *  into 间隔 from  默认表结构"));
+        for (int done = 0; done < 7000; done += 1000) {
+            QStringList values;
+            for (int i = done + 1; i <= done + 1000; ++i)
+                values << QStringLiteral("('公司%1')").arg(i);
+            dm.sk.execute("runsql_dp", QStringLiteral("insert into 间隔 (公司名称) values ") + values.join(u','));
+        }
+        dm.sk.execute("runsql_dp", QStringLiteral("delete from 间隔 where ID % 2 = 0"));
+        browse::TableBrowser browser(dm, state, lists);
+        browser.lbTablesClick(QStringLiteral("间隔"));
+        QCOMPARE(dm.totalRows, 3500);
+        dm.khzl.setRecNo(7);
+
+        TableViewRows view(dm, browser.source(), dm.khzl.fieldNames(), dm.totalRows);
+        const int name = int(view.columns().indexOf(QStringLiteral("公司名称")));
+        QVERIFY(name >= 0);
+        QCOMPARE(view.rows(48, 1).value(0).value(name), QStringLiteral("公司97"));
+        const QList<QStringList> across = view.rows(2990, 24);
+        QCOMPARE(across.size(), 24);
+        QCOMPARE(across.at(9).value(name), QStringLiteral("公司5999"));
+        QCOMPARE(across.at(10).value(name), QStringLiteral("公司6001"));
+        QCOMPARE(view.rows(3490, 24).size(), 10);
+        QCOMPARE(browser.currentPage(), 1);
+        QCOMPARE(dm.khzl.recNo(), 7);
+
+        QTemporaryDir dir;
+        const core::ProgramFolder folder(dir.path());
+        QVERIFY(folder.ensure());
+        core::ScopedPrompts prompts;
+        Tylbgw window(folder, view, QList<qint64>{3, 3000});
+        QCOMPARE(window.pages(), 1);
+        QVERIFY(prompts->notices.isEmpty());
+        QVERIFY(!window.grab().isNull());
     }
 
     void designWithoutDataRow()
