@@ -9,6 +9,7 @@
 #include <QPrinter>
 
 #include <cmath>
+#include <limits>
 
 namespace print {
 
@@ -140,13 +141,17 @@ std::optional<QString> PrintOneBQ(QPainter &painter, waybill::WaybillLayout &lay
 }
 
 JobResult printLabels(QPrinter &printer, waybill::WaybillLayout &layout, const DeviceGeometry &geometry,
-                      const SheetGrid &grid, int copies, const waybill::FillInput &input,
+                      const SheetGrid &grid, int copies, int firstPage, int lastPage, const waybill::FillInput &input,
                       const std::function<PageFill(qint64)> &next)
 {
     JobResult result;
     QPainter painter;
+    const qint64 perPage = grid.perPage();
+    const qint64 firstLabel = perPage * (firstPage - 1);
+    const qint64 endLabel = lastPage < std::numeric_limits<int>::max() ? perPage * lastPage
+                                                                       : std::numeric_limits<qint64>::max();
     qint64 label = 0;
-    for (qint64 record = 0; result.error.isEmpty(); ++record) {
+    for (qint64 record = 0; result.error.isEmpty() && label < endLabel; ++record) {
         const PageFill fill = next(record);
         if (fill.result == PageFill::End)
             break;
@@ -154,11 +159,13 @@ JobResult printLabels(QPrinter &printer, waybill::WaybillLayout &layout, const D
             result.error = fill.error;
             break;
         }
-        for (int copy = 1; copy <= copies; ++copy, ++label) {
-            const int index = int(label % grid.perPage());
-            if (label == 0 && !beginJob(painter, printer, result))
+        for (int copy = 1; copy <= copies && label < endLabel; ++copy, ++label) {
+            if (label < firstLabel)
+                continue;
+            const int index = int((label - firstLabel) % perPage);
+            if (label == firstLabel && !beginJob(painter, printer, result))
                 return result;
-            if (label > 0 && index == 0)
+            if (label > firstLabel && index == 0)
                 printer.newPage();
             if (std::optional<QString> failure =
                     PrintOneBQ(painter, layout, input, grid, PlacedLabel{grid.cell(index), int(record), copy}, geometry)) {

@@ -100,11 +100,12 @@ Paper labelPaper(const PaperSize &paper, waybill::Feed orientation);
 std::optional<QString> PrintOneBQ(QPainter &painter, waybill::WaybillLayout &layout, const waybill::FillInput &input,
                                   const SheetGrid &grid, const PlacedLabel &label, const DeviceGeometry &geometry);
 
-// One print job of the every-record sheet: `next(i)` makes record i the one `input` points at, or
-// ends or stops the run; each record gives `copies` labels down the columns, a new page whenever a
-// sheet is full. `pages` of the result counts labels.
+// One print job of pages `firstPage` to `lastPage` of the every-record sheet: `next(i)` makes
+// record i the one `input` points at, or ends or stops the run; each record gives `copies` labels
+// down the columns, a new page whenever a sheet is full. Records before the first page are read
+// but neither filled nor drawn. `pages` of the result counts labels.
 JobResult printLabels(QPrinter &printer, waybill::WaybillLayout &layout, const DeviceGeometry &geometry,
-                      const SheetGrid &grid, int copies, const waybill::FillInput &input,
+                      const SheetGrid &grid, int copies, int firstPage, int lastPage, const waybill::FillInput &input,
                       const std::function<PageFill(qint64)> &next);
 
 } // namespace print

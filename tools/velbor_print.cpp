@@ -26,6 +26,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <malloc.h>
 #include <sys/stat.h>
 
@@ -270,6 +271,22 @@ private:
     qint64 next_ = 0;
 };
 
+// --pages FIRST-LAST: two page numbers from 1; nullopt after a message otherwise.
+std::optional<std::pair<int, int>> parsePages(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(\\d+)-(\\d+)$"));
+    const QRegularExpressionMatch m = pattern.match(text);
+    if (!m.hasMatch()) {
+        fail(QStringLiteral("--pages takes FIRST-LAST, two page numbers"));
+        return std::nullopt;
+    }
+    if (m.captured(1).toInt() < 1) {
+        fail(QStringLiteral("--pages: pages count from 1"));
+        return std::nullopt;
+    }
+    return std::pair{m.captured(1).toInt(), m.captured(2).toInt()};
+}
+
 struct ReportRequest {
     QString home, name, records, pages, pdf, printer;
     print::PageFilter filter = print::PageFilter::All;
@@ -282,13 +299,10 @@ int printReport(const ReportRequest &request)
 {
     print::PrintRange range{print::PrintRange::All, 1, 1};
     if (!request.pages.isEmpty()) {
-        static const QRegularExpression pattern(QStringLiteral("^(\\d+)-(\\d+)$"));
-        const QRegularExpressionMatch m = pattern.match(request.pages);
-        if (!m.hasMatch())
-            return fail(QStringLiteral("--pages takes FIRST-LAST, two page numbers"));
-        range = {print::PrintRange::Select, m.captured(1).toInt(), m.captured(2).toInt()};
-        if (range.first < 1)
-            return fail(QStringLiteral("--pages: pages count from 1"));
+        const std::optional<std::pair<int, int>> firstLast = parsePages(request.pages);
+        if (!firstLast)
+            return 1;
+        range = {print::PrintRange::Select, firstLast->first, firstLast->second};
         if (const std::optional<QString> bad = print::checkRange(range))
             return fail(QStringLiteral("--pages %1: %2").arg(request.pages, *bad));
     }
@@ -414,7 +428,7 @@ int main(int argc, char *argv[])
                                           QStringLiteral("N"), QStringLiteral("1"));
     const QCommandLineOption report(QStringLiteral("report"), QStringLiteral("Print a table report of the design set/NAME.tbl."),
                                     QStringLiteral("NAME"));
-    const QCommandLineOption pages(QStringLiteral("pages"), QStringLiteral("Report pages FIRST to LAST."),
+    const QCommandLineOption pages(QStringLiteral("pages"), QStringLiteral("Report or label-sheet pages FIRST to LAST."),
                                    QStringLiteral("FIRST-LAST"));
     const QCommandLineOption odd(QStringLiteral("odd"), QStringLiteral("Only the odd report pages."));
     const QCommandLineOption even(QStringLiteral("even"), QStringLiteral("Only the even report pages."));
@@ -451,6 +465,14 @@ int main(int argc, char *argv[])
     const int copies = parser.value(copiesOption).toInt(&copiesOk);
     if (!copiesOk || copies < 1 || copies > 10000)
         return fail(QStringLiteral("--copies takes a number from 1 to 10000"));
+    std::optional<std::pair<int, int>> pageRange;
+    if (parser.isSet(pages)) {
+        if (!labels)
+            return fail(QStringLiteral("--pages takes a page range of --labels or --report"));
+        pageRange = parsePages(parser.value(pages));
+        if (!pageRange)
+            return 1;
+    }
 
     const core::ProgramFolder folder(parser.value(home));
     const QString name = parser.value(layoutName);
@@ -515,7 +537,8 @@ int main(int argc, char *argv[])
     // A printer cannot take back pages once sent: every record is filled once before the job
     // begins, from a copy of standard input when the records come from there.
     const bool checkFirst = !parser.isSet(pdf);
-    if (checkFirst && input.isSequential()) {
+    // A page range needs the number of records to check it against; that is one pass more.
+    if ((checkFirst || pageRange) && input.isSequential()) {
         if (!spooled.open())
             return fail(QStringLiteral("cannot spool standard input: %1").arg(spooled.errorString()));
         while (!input.atEnd())
@@ -549,21 +572,32 @@ int main(int argc, char *argv[])
         return print::PageFill{};
     };
 
-    if (checkFirst) {
+    int firstPage = 1, lastPage = std::numeric_limits<int>::max();
+    if (checkFirst || pageRange) {
         if (!reader.start())
             return fail(reader.error());
-        int count = 0;
-        for (print::PageFill page = fillPage(0); page.result != print::PageFill::End; page = fillPage(++count)) {
+        qint64 count = 0;
+        for (;; ++count) {
+            const print::PageFill page = checkFirst ? fillPage(count) : readRecord();
+            if (page.result == print::PageFill::End)
+                break;
             if (page.result == print::PageFill::Stop)
                 return fail(page.error);
         }
         if (count == 0)
             return fail(QStringLiteral("no records in %1").arg(recordsName));
+        if (pageRange) {
+            const print::LabelRun run(grid, print::PrintMode::Range, count, copies, pageRange->first, pageRange->second);
+            if (!run.error().isEmpty())
+                return fail(run.error());
+            firstPage = run.firstPage();
+            lastPage = run.lastPage();
+        }
     }
     if (!reader.start())
         return fail(reader.error());
     const print::JobResult result =
-        labels ? print::printLabels(printer, layout, geometry, grid, copies, fillInput,
+        labels ? print::printLabels(printer, layout, geometry, grid, copies, firstPage, lastPage, fillInput,
                                     [&](qint64 i) {
                                         const print::PageFill read = readRecord();
                                         return read.result == print::PageFill::Stop

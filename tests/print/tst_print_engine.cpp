@@ -518,24 +518,13 @@ private Q_SLOTS:
 
     // Labels of 100 × 50 mm on A4 through velbor-print: down each column, each at its cell's corner
     // plus the offsets, 11 addresses on two pages; orientation 0 turns the sheet.
-    void velborPrintLabels_data()
+    // The label layout 地址标签, 100 × 50 mm: 公司名称 and 标签序号; A4 paper in use; 11 addresses.
+    void writeLabelLayout(Feed feed)
     {
-        QTest::addColumn<int>("feed");
-        QTest::addColumn<QString>("size");
-        QTest::addColumn<int>("rows");
-        QTest::newRow("orientation 1: portrait, 2 × 5") << int(Feed::Vertical) << "595 x 842" << 5;
-        QTest::newRow("orientation 0: landscape, 2 × 4") << int(Feed::Horizontal) << "842 x 595" << 4;
-    }
-
-    void velborPrintLabels()
-    {
-        QFETCH(int, feed);
-        QFETCH(QString, size);
-        QFETCH(int, rows);
         LayoutRecord r;
         r.setLength(Tenths(1000));
         r.setHeight(Tenths(500));
-        r.setFeed(Feed(feed));
+        r.setFeed(feed);
         r.setSlotCount(Side::Recipient, 2);
         r.setSlotColumn(Side::Recipient, 1, "公司名称");
         r.setSlotPos(Side::Recipient, 1, QPoint(38, 19));
@@ -552,7 +541,23 @@ private Q_SLOTS:
         for (int i = 1; i <= 11; ++i)
             lines += QStringLiteral(R"({"公司名称": "公司%1"})").arg(i, 2, 10, QChar('0')).toUtf8() + "\n";
         writeFile("labels.jsonl", lines);
+    }
 
+    void velborPrintLabels_data()
+    {
+        QTest::addColumn<int>("feed");
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("orientation 1: portrait, 2 × 5") << int(Feed::Vertical) << "595 x 842" << 5;
+        QTest::newRow("orientation 0: landscape, 2 × 4") << int(Feed::Horizontal) << "842 x 595" << 4;
+    }
+
+    void velborPrintLabels()
+    {
+        QFETCH(int, feed);
+        QFETCH(QString, size);
+        QFETCH(int, rows);
+        writeLabelLayout(Feed(feed));
         const int perPage = 2 * rows;
         const auto [exitCode, output] = runPrint({"--layout", "地址标签", "--labels", "--records", "labels.jsonl",
                                                   "--offset-x", "20", "--offset-y", "10", "--pdf", "labels.pdf"});
@@ -578,6 +583,46 @@ private Q_SLOTS:
         // The rest with their sequence numbers 01; on 2 × 5 sheets 公司11 alone, in the first cell.
         QCOMPARE(pages[1].size(), 2 * (11 - perPage));
         QVERIFY(find(pages[1], "01"));
+    }
+
+    // A page range of the every-record sheet: 11 addresses × 2 copies make 3 pages of 10.
+    void velborPrintLabelPages_data()
+    {
+        QTest::addColumn<QString>("range");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("page 2 alone") << "2-2" << 0 << "10 labels printed";
+        QTest::newRow("pages 2 to 3") << "2-3" << 0 << "12 labels printed";
+        QTest::newRow("past the sheet") << "3-4" << 1 << "打印范围设置错误！";
+        QTest::newRow("ending before it starts") << "2-1" << 1 << "打印范围设置错误！";
+        QTest::newRow("no range") << "2" << 1 << "--pages takes FIRST-LAST";
+    }
+
+    void velborPrintLabelPages()
+    {
+        QFETCH(QString, range);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        writeLabelLayout(Feed::Vertical);
+        QFile::remove(home_.filePath("range.pdf"));
+        const auto [exitCode, output] = runPrint({"--layout", "地址标签", "--labels", "--copies", "2", "--pages", range,
+                                                  "--records", "-", "--pdf", "range.pdf"},
+                                                 [this] {
+                                                     QFile lines(home_.filePath("labels.jsonl"));
+                                                     lines.open(QIODevice::ReadOnly);
+                                                     return lines.readAll();
+                                                 }());
+        QVERIFY2(output.contains(message), qPrintable(output));
+        QCOMPARE(exitCode, status);
+        if (status != 0) {
+            QVERIFY(!QFile::exists(home_.filePath("range.pdf")));
+            return;
+        }
+        // Page 2 begins with the 11th label: 公司06, copy 01, in the first cell.
+        const QList<QList<Word>> pages = pagesOf(home_.filePath("range.pdf"));
+        QCOMPARE(pages.size(), range == "2-2" ? 1 : 2);
+        QCOMPARE(pages[0].value(0).text, QStringLiteral("公司06"));
+        QCOMPARE(pages[0].value(1).text, QStringLiteral("01"));
     }
 
     void velborPrint_data()
