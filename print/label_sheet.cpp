@@ -50,8 +50,12 @@ std::optional<PaperSize> ReadPage(const core::ProgramFolder &folder, QString *er
 {
     const std::optional<QString> name =
         core::readFirstLine(folder.findIgnoringCase(folder.settings(), QStringLiteral("MorenPaper")));
-    if (!name || !isPaperName(*name))
+    if (!name)
         return PaperSize{};
+    if (!isPaperName(*name)) {
+        *error = QStringLiteral("纸张名称“%1”不能为空，不能含有“/”或“\\”，也不能以“.”开头！").arg(*name);
+        return std::nullopt;
+    }
     const QString file = folder.settings() + *name + QStringLiteral(".p");
     if (!QFileInfo::exists(file))
         return PaperSize{};

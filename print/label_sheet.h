@@ -30,7 +30,8 @@ bool isPaperName(const QString &name);
 // with a message, when they are not sizes from 1 to 9999.
 std::optional<PaperSize> readPaperFile(const QString &file, QString *error);
 // ReadPage: the paper named in MorenPaper (also read as morenPaper); 2100 × 2970 while either
-// file is missing. nullopt, with a message, when the paper file holds no sizes.
+// file is missing. nullopt, with a message, when the name makes no file name or the paper file
+// holds no sizes.
 std::optional<PaperSize> ReadPage(const core::ProgramFolder &folder, QString *error);
 
 // Cells of equal size without margins or gaps, taken down each column first.

@@ -117,23 +117,27 @@ private Q_SLOTS:
 
     void paper_data()
     {
+        QTest::addColumn<QString>("paperName");
         QTest::addColumn<QString>("defaultFile");
         QTest::addColumn<QStringList>("paperLines");
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("no MorenPaper") << "" << QStringList() << 2100 << 2970 << false;
-        QTest::newRow("no paper file") << "MorenPaper" << QStringList() << 2100 << 2970 << false;
-        QTest::newRow("morenPaper, a fraction rounded") << "morenPaper" << QStringList{"1000.6", "500"} << 1001 << 500
+        QTest::newRow("no MorenPaper") << "标签纸" << "" << QStringList() << 2100 << 2970 << false;
+        QTest::newRow("no paper file") << "标签纸" << "MorenPaper" << QStringList() << 2100 << 2970 << false;
+        QTest::newRow("morenPaper, a fraction rounded") << "标签纸" << "morenPaper" << QStringList{"1000.6", "500"} << 1001 << 500
                                                         << false;
-        QTest::newRow("text") << "MorenPaper" << QStringList{"宽", "500"} << 0 << 0 << true;
-        QTest::newRow("zero") << "MorenPaper" << QStringList{"0", "500"} << 0 << 0 << true;
-        QTest::newRow("negative") << "MorenPaper" << QStringList{"1000", "-5"} << 0 << 0 << true;
-        QTest::newRow("one line") << "MorenPaper" << QStringList{"1000"} << 0 << 0 << true;
+        QTest::newRow("text") << "标签纸" << "MorenPaper" << QStringList{"宽", "500"} << 0 << 0 << true;
+        QTest::newRow("zero") << "标签纸" << "MorenPaper" << QStringList{"0", "500"} << 0 << 0 << true;
+        QTest::newRow("negative") << "标签纸" << "MorenPaper" << QStringList{"1000", "-5"} << 0 << 0 << true;
+        QTest::newRow("one line") << "标签纸" << "MorenPaper" << QStringList{"1000"} << 0 << 0 << true;
+        QTest::newRow("a name reaching out of the folder") << "../标签纸" << "MorenPaper" << QStringList() << 0 << 0 << true;
+        QTest::newRow("a name with \\") << "a\\b" << "MorenPaper" << QStringList() << 0 << 0 << true;
     }
 
     void paper()
     {
+        QFETCH(QString, paperName);
         QFETCH(QString, defaultFile);
         QFETCH(QStringList, paperLines);
         QFETCH(int, width);
@@ -143,7 +147,7 @@ private Q_SLOTS:
         const core::ProgramFolder folder(dir.path());
         QVERIFY(folder.ensure());
         if (!defaultFile.isEmpty())
-            QVERIFY(core::writeSingleValue(folder.settings() + defaultFile, "标签纸"));
+            QVERIFY(core::writeSingleValue(folder.settings() + defaultFile, paperName));
         if (!paperLines.isEmpty())
             QVERIFY(core::writeListFile(folder.settings() + "标签纸.p", paperLines));
         QString error;
