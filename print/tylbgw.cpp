@@ -1,6 +1,7 @@
 #include "tylbgw.h"
 
 #include "core/prompt_service.h"
+#include "print/tbgtou.h"
 #include "print/tpbgw.h"
 
 #include <QComboBox>
@@ -85,9 +86,9 @@ Tylbgw::Tylbgw(const core::ProgramFolder &folder, ReportRows &view, std::optiona
     };
     QPushButton *previous = button(QStringLiteral("前一页"));
     QPushButton *next = button(QStringLiteral("后一页"));
-    // The paper and design windows open from here once they exist; until then they stay disabled.
+    // The paper window opens from here once it exists; until then it stays disabled.
     button(QStringLiteral("设置纸张"))->setEnabled(false);
-    button(QStringLiteral("设计表格"))->setEnabled(false);
+    QPushButton *designButton = button(QStringLiteral("设计表格"));
     QPushButton *printButton = button(QStringLiteral("打印"));
     printButton->setToolTip(QStringLiteral("打印表格"));
     QPushButton *close = button(QStringLiteral("关闭预览"));
@@ -111,6 +112,12 @@ Tylbgw::Tylbgw(const core::ProgramFolder &folder, ReportRows &view, std::optiona
     connect(pageBox_, &QLineEdit::editingFinished, this, [this] { setPage(pageBox_->text().toInt()); });
     connect(zoomBox_, &QComboBox::currentTextChanged, this, &Tylbgw::setZoom);
     connect(close, &QPushButton::clicked, this, &Tylbgw::accept);
+    connect(designButton, &QPushButton::clicked, this, [this] {
+        Tbgtou design(folder_, view_.columns(), this);
+        design.exec();
+        setZoom(QStringLiteral("75%"));
+        readDesign();
+    });
     connect(printButton, &QPushButton::clicked, this, [this] {
         Tpbgw range(folder_, this);
         range.exec();

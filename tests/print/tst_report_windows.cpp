@@ -2,6 +2,7 @@
 // printing to a PDF file read back with poppler.
 
 #include "core/prompt_service.h"
+#include "print/tbgtou.h"
 #include "print/tpbgw.h"
 #include "print/table_view_rows.h"
 #include "print/tylbgw.h"
@@ -180,6 +181,56 @@ private slots:
         QCOMPARE(window.pages(), 1);
         QVERIFY(prompts->notices.isEmpty());
         QVERIFY(!window.grab().isNull());
+    }
+
+    // "删除表格" reads the first design at once, so "返  回" writes it as it was.
+    void deleteThenBack()
+    {
+        QTemporaryDir dir;
+        const core::ProgramFolder folder(dir.path());
+        QVERIFY(folder.ensure());
+        const ReportFiles files(folder);
+        QMap<QString, QByteArray> before;
+        QString error;
+        for (const QString &name : {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}) {
+            ReportDesign d = InitBiaoGe({QStringLiteral("姓名"), name});
+            d.setTitle(name + QStringLiteral("表"));
+            QVERIFY(Writebg(files.designPath(name), d, &error));
+            before.insert(name, d.bytes());
+        }
+        QVERIFY(files.writeDesignList({QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}));
+        QVERIFY(files.setCurrentDesign(QStringLiteral("乙")));
+        core::ScopedPrompts prompts;
+        Tbgtou window(folder, {QStringLiteral("姓名"), QStringLiteral("电话")});
+        QCOMPARE(window.designer().name(), QStringLiteral("乙"));
+        QCOMPARE(child<QLineEdit>(window, QStringLiteral("乙表"))->text(), QStringLiteral("乙表"));
+        window.designer().design().setRowHeight(12);
+        child<QPushButton>(window, QStringLiteral("删除表格"))->click();
+        QCOMPARE(window.designer().name(), QStringLiteral("甲"));
+        QCOMPARE(files.currentDesign(), QStringLiteral("甲"));
+        QCOMPARE(files.designList(), (QStringList{QStringLiteral("甲"), QStringLiteral("丙")}));
+        child<QPushButton>(window, QStringLiteral("返  回"))->click();
+        for (auto it = before.begin(); it != before.end(); ++it) {
+            QFile file(files.designPath(it.key()));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), it.value());
+        }
+        QVERIFY(prompts->notices.isEmpty());
+
+        // Column edits go into the design at once; moves and deletes want a selection.
+        Tbgtou again(folder, {QStringLiteral("姓名"), QStringLiteral("电话")});
+        again.designer().moveUp(-1);
+        again.designer().remove(-1);
+        QCOMPARE(prompts->notices,
+                 (QStringList{QStringLiteral("请先选择要移动的字段！"), QStringLiteral("请选择要删除的打印字段！")}));
+        QVERIFY(again.designer().appendColumn(QStringLiteral("电话")));
+        QCOMPARE(again.designer().moveUp(2), 1);
+        QCOMPARE(again.designer().design().column(1).name, QStringLiteral("电话"));
+        again.addDesign(QStringLiteral("甲"));
+        QCOMPARE(prompts->notices.last(), QStringLiteral("新建表格文件已经存在！"));
+        again.addDesign(QStringLiteral("丁"));
+        QCOMPARE(files.designList().last(), QStringLiteral("丁"));
+        QCOMPARE(Readbg(files.designPath(QStringLiteral("丁")), &error)->columns().size(), 2);
     }
 
     void designWithoutDataRow()
