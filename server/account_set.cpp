@@ -24,10 +24,6 @@ const char *const directoryColumns = R"(
   录入组 varchar(30) null, 录入日期 varchar(10) null, 修改 varchar(30) null, 修改日期 varchar(10) null,
   密级 int null, 权限组 varchar(200) null)";
 
-const char *const indexedColumns[] = {"行业名称", "地区",      "省市",      "县市",      "公司类型", "数据分类1",
-                                      "数据分类2", "数据分类3", "数据分类4", "ID",        "录入",     "密级",
-                                      "录入组",   "权限组",    "行业代码",  "区号"};
-
 const char *const rights[] = {"管理员",   "录入数据", "查询数据",     "修改数据",     "导入数据",
                               "导出数据", "删除数据", "清空数据",     "修改他人数据", "删除他人数据",
                               "创建新表", "删除旧表", "修改结构",     "合并去重",     "打印信封",
@@ -48,14 +44,6 @@ QString identityTable(const QString &name, const QString &columns)
 }
 
 } // namespace
-
-const QStringList &systemTables()
-{
-    static const QStringList tables{"员工账号",   "组权限",   "表权限",   "访问记录",     "用户基本资料",
-                                   "邮政编码",   "行业代码", "数据字典", "数据分类",     "企业名录",
-                                   "数据基本数据", "库房对应表", TemplateTable};
-    return tables;
-}
 
 bool isValidAccountSetName(const QString &name)
 {
@@ -99,8 +87,8 @@ QStringList accountSetSchema()
     s << identityTable("库房对应表", "地方名称 varchar(50) null, 库房名称 varchar(50) null, 区域 varchar(50) null");
     s << QStringLiteral("select top 0 *  into 企业名录 from  %1").arg(TemplateTable);
     s << QStringLiteral("select top 0 *  into 客户基本数据 from  %1").arg(TemplateTable);
-    for (const char *column : indexedColumns)
-        s << QStringLiteral("create index %1索引 on 客户基本数据(%1)").arg(QString::fromUtf8(column));
+    for (const QString &column : wire::indexedColumns())
+        s << QStringLiteral("create index %1索引 on 客户基本数据(%1)").arg(column);
 
     QStringList trueRights;
     for (int i = 0; i < int(std::size(rights)); ++i)

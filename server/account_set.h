@@ -2,6 +2,7 @@
 // Account sets: one SQLite file per account set in the server's data folder.
 
 #include "server/sql/engine.h"
+#include "wire/sql_names.h"
 
 #include <QDir>
 #include <QString>
@@ -16,9 +17,8 @@ inline constexpr auto DefaultUser = "admin";
 inline constexpr auto DefaultPassword = "1";
 inline constexpr auto DefaultGroup = "系统管理员";
 
-// Tables of an account set that are not directory tables.
-const QStringList &systemTables();
-inline constexpr auto TemplateTable = "默认表结构";
+using wire::systemTables;
+using wire::TemplateTable;
 
 // A plain name: no path separators, no leading dot, no control characters.
 bool isValidAccountSetName(const QString &name);

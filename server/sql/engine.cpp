@@ -272,6 +272,17 @@ private:
         });
         if (altered == columns.end())
             throw SqlError("no such column: " + s.column.name);
+        // SQL Server refuses to cut the values present; a rebuild would keep them longer than declared.
+        const QString type = s.column.typeName.toLower();
+        if (!s.column.typeArgs.isEmpty() && type.endsWith(QLatin1StringView("char"))) {
+            const QString longest = rows("SELECT max(length(" + SqliteDialect::identifier((*altered)[0]) + ")) FROM "
+                                             + schema + u'.' + SqliteDialect::identifier(table),
+                                         {})
+                                        .front()[0];
+            if (longest.toLongLong() > s.column.typeArgs.front())
+                throw SqlError(QStringLiteral("字段%1已有%2个字符的数据，不能改为%3").arg((*altered)[0], longest,
+                                                                                  dialect_.columnType(s.column)));
+        }
         (*altered)[1] = dialect_.columnType(s.column);
         (*altered)[2] = s.column.nullable == false ? QStringLiteral("1") : QStringLiteral("0");
 

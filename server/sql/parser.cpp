@@ -2,9 +2,13 @@
 
 #include "server/sql/lexer.h"
 #include "server/sql/sql_error.h"
+#include "wire/sql_names.h"
 
 #include <QHash>
 #include <QSet>
+
+#include <algorithm>
+#include <limits>
 
 namespace sql {
 
@@ -12,30 +16,8 @@ using namespace ast;
 
 namespace {
 
-// Words that begin a statement of SQL Server; after a complete statement they start the next one.
-const QSet<QString> &statementWords()
-{
-    static const QSet<QString> words{
-        "select",  "insert",   "update",     "delete", "drop",   "create",     "alter", "merge",     "exec",  "execute",
-        "declare", "truncate", "go",         "begin",  "commit", "rollback",   "set",   "print",     "if",    "while",
-        "use",     "grant",    "revoke",     "deny",   "return", "waitfor",    "goto",  "raiserror", "throw", "backup",
-        "restore", "dbcc",     "checkpoint", "bulk",   "fetch",  "deallocate", "kill"};
-    return words;
-}
-
-// Words that end a clause or start a statement, so they never pass as a bare name or alias.
-const QSet<QString> &reservedWords()
-{
-    static const QSet<QString> words =
-        QSet<QString>{"from",   "where",   "group",  "order",   "by",   "having", "union",    "all",   "into",
-                      "values", "and",     "or",     "not",     "like", "in",     "is",       "null",  "between",
-                      "exists", "case",    "when",   "then",    "else", "end",    "join",     "inner", "left",
-                      "right",  "full",    "outer",  "cross",   "on",   "as",     "distinct", "top",   "asc",
-                      "desc",   "apply",   "pivot",  "unpivot", "with", "option", "for",      "over",  "intersect",
-                      "except", "collate", "escape", "percent"}
-            .unite(statementWords());
-    return words;
-}
+using wire::reservedWords;
+using wire::statementWords;
 
 struct FunctionInfo {
     Function::Kind kind;
@@ -355,6 +337,24 @@ private:
         return DropColumn{table, name()};
     }
 
+    // SQL Server's limits on the length of a character column.
+    static void checkLength(const ColumnDef &column, int line)
+    {
+        const QString type = column.typeName.toLower();
+        const int limit = type == QLatin1StringView("varchar") || type == QLatin1StringView("char") ? 8000
+                          : type == QLatin1StringView("nvarchar") || type == QLatin1StringView("nchar") ? 4000
+                                                                                                        : 0;
+        if (limit == 0 || column.typeArgs.isEmpty())
+            return;
+        const int length = column.typeArgs.front();
+        if (length < 1 || length > limit)
+            throw SqlError(QStringLiteral("字段%1的长度无效: %2(%3)，长度只能是1到%4 (第%5行)")
+                               .arg(column.name, column.typeName)
+                               .arg(length)
+                               .arg(limit)
+                               .arg(line));
+    }
+
     ColumnDef columnDef()
     {
         ColumnDef column;
@@ -367,10 +367,11 @@ private:
         column.typeName = take().text;
         if (acceptSymbol("(")) {
             do
-                column.typeArgs << int(integer());
+                column.typeArgs << int(std::min<qint64>(integer(), std::numeric_limits<int>::max()));
             while (acceptSymbol(","));
             expectSymbol(")");
         }
+        checkLength(column, type.line);
         for (;;) {
             if (acceptWord("identity")) {
                 column.identity = true;

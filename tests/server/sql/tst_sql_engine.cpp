@@ -545,6 +545,12 @@ private slots:
                                   << "不支持的SQL函数: convert (第1行)";
         QTest::newRow("type") << "create table x (a xml)"
                               << "不支持的数据类型: xml (第1行)";
+        QTest::newRow("varchar(0)") << "create table x (a varchar(0))"
+                                    << "字段a的长度无效: varchar(0)，长度只能是1到8000 (第1行)";
+        QTest::newRow("varchar(99999)") << "alter Table 客户基本数据 add 备用 varchar(99999) null"
+                                        << "字段备用的长度无效: varchar(99999)，长度只能是1到8000 (第1行)";
+        QTest::newRow("narrower than the data") << "alter Table 客户基本数据 alter COLUMN  联系人 varchar(1) null\r\nselect 1"
+                                                << "字段联系人已有2个字符的数据，不能改为varchar(1)";
         QTest::newRow("identity seed") << "create table x (ID int identity(100,1))"
                                        << "不支持的SQL语法: identity(100,1) (第1行)";
         QTest::newRow("open string") << "select * from 客户基本数据\r\nwhere 公司名称 = '上海"
@@ -572,6 +578,10 @@ private slots:
         const QString error = query(batch);
         QVERIFY2(error.contains(message), qPrintable(error));
         QCOMPARE(query(QStringLiteral("select count(*) from 客户基本数据")), QStringLiteral("6"));
+        const auto columns = columnsOf(QStringLiteral("客户基本数据"));
+        QCOMPARE(std::count_if(columns.begin(), columns.end(),
+                               [](const wire::Column &c) { return c.name == QStringLiteral("联系人") && c.size == 30; }),
+                 1);
     }
 
     void failedBatchLeavesNothing()
