@@ -10,6 +10,7 @@
 #include "data/dataset_model.h"
 #include "data/db_controls.h"
 #include "entry/fxrinputw.h"
+#include "maintenance/maintenance_commands.h"
 #include "print/layout_canvas.h"
 #include "print/print_job.h"
 #include "print/table_view_rows.h"
@@ -55,6 +56,7 @@ MainController::MainController(Tmain &window, data::TDataModule1 &dm, core::Main
     connectEditing();
     connectWaybill();
     connectEntry();
+    connectMaintenance();
     w_.installEventFilter(this);
 
     connect(w_.khgl, &QAction::triggered, this, [this] { login_.reconnect(); });
@@ -580,6 +582,36 @@ void MainController::connectWaybill()
     enable(QStringLiteral("邮编自动补0"), [this] {
         layout.setPostalAutoPad(w_.action(QStringLiteral("邮编自动补0"))->isChecked());
         SetKhZl_To_TongXunDanJu();
+    });
+}
+
+void MainController::connectMaintenance()
+{
+    auto bulk = [this] {
+        return maintenance::BulkCommands(dm_, browser, [this] { return workingCopy.Save_Data_Windows_1(); });
+    };
+    auto tableFiles = [this] { maintenance::runTableFiles(dm_, browser, &w_); };
+    enable(QStringLiteral("表文件管理"), tableFiles);
+    for (auto [button, handler] : {std::pair<QPushButton *, std::function<void()>>{w_.BitBtn8, tableFiles},
+                                   {w_.BitBtn7, [this] { maintenance::runNewTable(dm_, browser, &w_); }}}) {
+        button->setEnabled(true);
+        connect(button, &QPushButton::clicked, this, [this, handler] { guarded(handler); });
+    }
+    enable(QStringLiteral("修改一列字段内容"), [this, bulk] {
+        auto commands = bulk();
+        maintenance::runChangeColumn(dm_, commands, searchFields(), &w_);
+    });
+    enable(QStringLiteral("重复记录删除"), [this, bulk] {
+        auto commands = bulk();
+        maintenance::runDeleteDuplicates(dm_, commands, &w_);
+    });
+    enable(QStringLiteral("表文件合并"), [this, bulk] {
+        auto commands = bulk();
+        maintenance::runAppendTables(dm_, commands, &w_);
+    });
+    enable(QStringLiteral("删除所有数据"), [this, bulk] {
+        auto commands = bulk();
+        maintenance::runEmptyTable(dm_, commands, w_.lbTables->currentRow() >= 0);
     });
 }
 

@@ -55,6 +55,7 @@ private:
     void connectEditing();
     void connectWaybill();
     void connectEntry();
+    void connectMaintenance();
     void showLayout();
     void fillLayoutTree();
     // A node chosen in the tree or found: asks about unsaved changes before another layout opens.

@@ -442,6 +442,8 @@ void Tmain::setRightsVisibility()
     for (const QString &caption : {u"权限管理"_s, u"设置数据查看权限"_s, u"查询访问记录"_s})
         action(caption)->setVisible(administrator);
     action(u"删除所有数据"_s)->setVisible(dm_.right(u"清空数据"_s));
+    for (const QString &caption : {u"重复记录删除"_s, u"表文件合并"_s})
+        action(caption)->setVisible(dm_.right(u"合并去重"_s));
     action(u"修改一列字段内容"_s)->setVisible(dm_.right(u"修改一列字段内容"_s));
     action(u"自动生成省市县市内容"_s)->setVisible(dm_.right(u"修改一列字段内容"_s));
 }

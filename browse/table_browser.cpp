@@ -20,6 +20,34 @@ QString TableBrowser::source() const
 
 void TableBrowser::get_Data_Tables()
 {
+    readTables();
+    dm_.currentTable = tables_.value(0);
+    Q_EMIT tablesChanged(tables_, dm_.currentTable);
+}
+
+void TableBrowser::refreshTables()
+{
+    const QString current = dm_.currentTable;
+    readTables();
+    if (!current.isEmpty() && tables_.contains(current)) {
+        Q_EMIT tablesChanged(tables_, current);
+        return;
+    }
+    dm_.currentTable = tables_.value(0);
+    Q_EMIT tablesChanged(tables_, dm_.currentTable);
+    if (!tables_.isEmpty())
+        lbTablesClick(tables_.first());
+}
+
+QStringList TableBrowser::conditionLines() const
+{
+    QStringList lines = currentQueryText.mid(1);
+    lines.removeIf([](const QString &line) { return line.contains(QStringLiteral("order by"), Qt::CaseInsensitive); });
+    return lines;
+}
+
+void TableBrowser::readTables()
+{
     tables_.clear();
     try {
         const QCborValue result = dm_.callServer(QStringLiteral("GetAllTables"));
@@ -28,8 +56,6 @@ void TableBrowser::get_Data_Tables()
     } catch (const wire::ServerError &) {
         dm_.ShowMessage_jd(QStringLiteral("无表数据文件可操作！"));
     }
-    dm_.currentTable = tables_.value(0);
-    Q_EMIT tablesChanged(tables_, dm_.currentTable);
 }
 
 void TableBrowser::lbTablesClick(const QString &table)

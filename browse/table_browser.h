@@ -25,6 +25,11 @@ public:
 
     // Reloads the table list from the server; its first table becomes current (not opened).
     void get_Data_Tables();
+    // Reloads the table list after tables were made or dropped; when the current table is gone,
+    // the first table of the list is opened.
+    void refreshTables();
+    // The lines of the current query text after its select line, without an "order by" line.
+    QStringList conditionLines() const;
     // A click on a table in the list: back to table mode and open that table.
     void lbTablesClick(const QString &table);
     void Open_Khzl_Data();
@@ -61,6 +66,7 @@ Q_SIGNALS:
     void tableShown();                          // table mode again: the logged-in caption
 
 private:
+    void readTables();
     void loadPage();
     void turnPage(data::ClientDataSet &dataSet);
 

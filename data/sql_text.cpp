@@ -1,5 +1,7 @@
 #include "sql_text.h"
 
+#include "wire/sql_names.h"
+
 namespace data {
 
 QString sqlValue(const QString &value)
@@ -18,11 +20,14 @@ QString workingCopyName(const QString &user, const QString &prefix) { return sql
 
 bool isPlainName(const QString &name)
 {
-    if (name.isEmpty())
+    const QList<uint> characters = name.toUcs4();
+    if (characters.isEmpty() || characters.size() > 100 || wire::reservedWords().contains(name.toLower()))
         return false;
-    for (QChar c : name)
-        if (!c.isLetterOrNumber() && c != u'_')
+    for (qsizetype i = 0; i < characters.size(); ++i) {
+        const uint c = characters[i];
+        if (!QChar::isLetter(c) && c != u'_' && (i == 0 || !QChar::isDigit(c)))
             return false;
+    }
     return true;
 }
 

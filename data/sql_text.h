@@ -11,7 +11,9 @@ namespace data {
 // single quotes are doubled so that a value can never end the literal early.
 QString sqlValue(const QString &value);
 
-// Names users type for tables and columns: letters (CJK included), digits and '_'.
+// Names users type for tables and columns: letters (CJK included), digits and '_', starting with a
+// letter or '_', at most 100 characters, and no word the server's SQL reserves. Such a name stands
+// bare in SQL text.
 bool isPlainName(const QString &name);
 
 // A name written as one bracketed identifier ("[#li ming]"), a ']' inside doubled, so that names
