@@ -272,9 +272,24 @@ void WorkingCopy::deleteRows(const QList<data::ClientDataSet::Bookmark> &bookmar
     if (!khzl.isActive())
         return;
     dm_.Get_Date_Time();
-    if (!dm_.confirm(QStringLiteral("删除当前选中的%1条记录?").arg(bookmarks.size())))
+    // The delete rule of a single row holds for each: the right to delete, and other users' rows
+    // only with the right to delete those.
+    if (!dm_.right(QStringLiteral("删除数据"))) {
+        dm_.ShowMessage_jd(QStringLiteral("无权删除数据！"));
         return;
-    // Neither the per-row rules nor page turning apply while the selection is deleted.
+    }
+    const bool othersToo = dm_.right(QStringLiteral("删除他人数据"));
+    const int enteredBy = khzl.fieldIndex(QStringLiteral("录入"));
+    QList<data::ClientDataSet::Bookmark> deletable;
+    for (data::ClientDataSet::Bookmark b : bookmarks) {
+        const int index = khzl.indexOfBookmark(b);
+        if (index >= 0 &&
+            (othersToo || (enteredBy >= 0 && khzl.row(index)[size_t(enteredBy)].toString() == state_.loginUser)))
+            deletable << b;
+    }
+    if (deletable.isEmpty() || !dm_.confirm(QStringLiteral("删除当前选中的%1条记录?").arg(deletable.size())))
+        return;
+    // The rule was applied above; neither the single row's question nor page turning apply now.
     const auto beforeDelete = std::exchange(khzl.beforeDelete, nullptr);
     const auto afterScroll = std::exchange(khzl.afterScroll, nullptr);
     const auto restore = [&] {
@@ -282,7 +297,7 @@ void WorkingCopy::deleteRows(const QList<data::ClientDataSet::Bookmark> &bookmar
         khzl.afterScroll = afterScroll;
     };
     try {
-        for (data::ClientDataSet::Bookmark b : bookmarks) {
+        for (data::ClientDataSet::Bookmark b : std::as_const(deletable)) {
             if (!khzl.gotoBookmark(b))
                 continue;
             dm_.writeAccessRecord(QStringLiteral("删除数据记录:") + khzl.text(QStringLiteral("公司名称")) +

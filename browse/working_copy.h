@@ -50,7 +50,7 @@ public:
     // Saves back the working copy's changes to the current table; false when a step failed (its
     // notice shown, the flag and the lists kept for another try).
     bool BitBtn2Click();
-    // Deletes the rows at the given bookmarks, asking once, without the per-row rules.
+    // Deletes the rows at the given bookmarks that the delete rule allows, asking once for them.
     void deleteRows(const QList<data::ClientDataSet::Bookmark> &bookmarks);
     // The menu's "删除当前记录数据".
     void del_Current_RecordClick();
