@@ -4,6 +4,7 @@
 #include "bench_support.h"
 #include "browse/page_statement.h"
 #include "data/sql_text.h"
+#include "directory_table.h"
 #include "search/single_field_search.h"
 #include <QTemporaryDir>
 #include "data/client_dataset.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr int Rows = 1'000'000;
+using bench::Rows;
 constexpr int PageSize = 3000;
 
 QString pageStatement(const QString &table, int page) { return browse::pageStatement(table, page, PageSize); }
@@ -72,37 +73,6 @@ size_t fetchAll(wire::ClientConnection &c, const QString &statement)
     return n;
 }
 
-void fill(const QString &path)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open(path.toUtf8().constData(), &db);
-    sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
-    sqlite3_stmt *insert = nullptr;
-    sqlite3_prepare_v2(db,
-                       "insert into 名录 (对勾, 公司名称, 联系人, 电话, 邮政编码, 省市, 县市, 公司地址, 录入, 录入日期, 密级) "
-                       "values ('√', ?1, ?2, ?3, ?4, ?5, ?6, ?7, 'admin', '2026-12-01', 0)",
-                       -1, &insert, nullptr);
-    const char *provinces[] = {"北京市", "上海市", "广东省", "浙江省", "江苏省", "四川省"};
-    for (int i = 1; i <= Rows; ++i) {
-        const QByteArray company = QStringLiteral("第%1号贸易有限公司").arg(i).toUtf8();
-        const QByteArray person = QStringLiteral("联系人%1").arg(i % 997).toUtf8();
-        const QByteArray phone = QByteArray::number(13800000000LL + i);
-        const QByteArray postal = QByteArray::number(100000 + i % 800000);
-        const QByteArray address = QStringLiteral("人民路%1号").arg(i % 5000).toUtf8();
-        sqlite3_bind_text(insert, 1, company.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 2, person.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 3, phone.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 4, postal.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 5, provinces[i % 6], -1, SQLITE_STATIC);
-        sqlite3_bind_text(insert, 6, provinces[(i / 7) % 6], -1, SQLITE_STATIC);
-        sqlite3_bind_text(insert, 7, address.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_step(insert);
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-}
 
 } // namespace
 
@@ -122,7 +92,7 @@ int main(int argc, char *argv[])
                                                                 "create index 省市索引 on 名录(省市)"));
     const QString path = server.dataDir() + "/bench.db";
     std::fprintf(stderr, "filling %d rows...\n", Rows);
-    fill(path);
+    bench::fillDirectoryTable(path);
 
     sqlite3 *direct = nullptr;
     sqlite3_open(path.toUtf8().constData(), &direct);
