@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <csignal>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 int main(int argc, char *argv[])
@@ -24,6 +25,21 @@ int main(int argc, char *argv[])
                       QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
                           .filePath(QStringLiteral("velbor/server"))});
     parser.addOption({QStringLiteral("no-create"), QStringLiteral("Refuse logins to account sets that do not exist.")});
+    parser.addOption({QStringLiteral("max-connections"),
+                      QStringLiteral("Connections served at once; one more is refused (default 500, lowered to "
+                                     "what the open-files limit allows)."),
+                      QStringLiteral("N"), QStringLiteral("500")});
+    parser.addOption({QStringLiteral("max-frame"),
+                      QStringLiteral("Largest request in bytes after login (default 64 MiB; 64 KiB before login)."),
+                      QStringLiteral("BYTES"), QString::number(server::Limits().maxFrame)});
+    parser.addOption({QStringLiteral("receive-timeout"),
+                      QStringLiteral("Seconds a connection may take to log in, and a request to arrive once begun "
+                                     "(default 30)."),
+                      QStringLiteral("SECONDS"), QStringLiteral("30")});
+    parser.addOption({QStringLiteral("statement-timeout"),
+                      QStringLiteral("Seconds a request may run before it is stopped and rolled back (default: no "
+                                     "limit)."),
+                      QStringLiteral("SECONDS"), QStringLiteral("0")});
     parser.addOption({QStringLiteral("exit-with-parent"),
                       QStringLiteral("End when the program that started this server ends, even when it is killed.")});
     parser.process(app);
@@ -46,13 +62,47 @@ int main(int argc, char *argv[])
         return 2;
     }
 
+    bool ok[4] = {};
+    server::Limits limits;
+    limits.maxConnections = parser.value(QStringLiteral("max-connections")).toInt(&ok[0]);
+    limits.maxFrame = parser.value(QStringLiteral("max-frame")).toUInt(&ok[1]);
+    const double receiveTimeout = parser.value(QStringLiteral("receive-timeout")).toDouble(&ok[2]);
+    const double statementTimeout = parser.value(QStringLiteral("statement-timeout")).toDouble(&ok[3]);
+    if (!ok[0] || !ok[1] || !ok[2] || !ok[3] || limits.maxConnections < 1 || limits.maxFrame < 1024
+        || limits.maxFrame > wire::MaxFrameSize || receiveTimeout <= 0 || statementTimeout < 0) {
+        std::fprintf(stderr, "velbor-server: --max-connections, --max-frame (1024 to %u), --receive-timeout and "
+                             "--statement-timeout expect positive numbers\n",
+                     wire::MaxFrameSize);
+        return 2;
+    }
+    limits.maxFrameBeforeLogin = qMin(limits.maxFrameBeforeLogin, limits.maxFrame);
+    limits.receiveTimeoutMs = int(receiveTimeout * 1000);
+    limits.statementTimeoutMs = int(statementTimeout * 1000);
+
+    // Every connection holds descriptors (its socket, its thread's wake-up descriptor, its account
+    // set's database and journal files, temporary files): take all the descriptors the system allows,
+    // and serve no more connections than they cover, so running out never aborts the server.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+        getrlimit(RLIMIT_NOFILE, &files);
+        constexpr rlim_t reserved = 64, perConnection = 6;
+        const rlim_t covered = files.rlim_cur > reserved ? (files.rlim_cur - reserved) / perConnection : 1;
+        if (covered < rlim_t(limits.maxConnections)) {
+            limits.maxConnections = int(qMax<rlim_t>(covered, 1));
+            std::fprintf(stderr, "velbor-server: %llu open files allowed; serving at most %d connections\n",
+                         static_cast<unsigned long long>(files.rlim_cur), limits.maxConnections);
+        }
+    }
+
     const QString dataDir = QDir(parser.value(QStringLiteral("data"))).absolutePath();
     if (!QDir().mkpath(dataDir)) {
         std::fprintf(stderr, "velbor-server: cannot create the data folder %s\n", qPrintable(dataDir));
         return 1;
     }
     server::AccountSets accountSets(dataDir, !parser.isSet(QStringLiteral("no-create")));
-    server::Listener listener(accountSets);
+    server::Listener listener(accountSets, limits);
     if (!listener.listen(address, quint16(port))) {
         std::fprintf(stderr,
                      "velbor-server: cannot listen on %s: %s\n"

@@ -62,7 +62,19 @@ private:
     size_t settledNext_ = 0;
 };
 
-Session::Session(const AccountSets &accountSets) : accountSets_(accountSets) {}
+Session::Session(const AccountSets &accountSets, const Limits &limits, std::function<bool()> clientGone)
+    : accountSets_(accountSets), limits_(limits), clientGone_(std::move(clientGone))
+{
+}
+
+bool Session::shouldStop()
+{
+    if (clientGone_ && clientGone_())
+        stopReason_ = QStringLiteral("客户端已断开");
+    else if (statementDeadline_.hasExpired())
+        stopReason_ = QStringLiteral("语句执行超过%1秒，已中止").arg(limits_.statementTimeoutMs / 1000.0);
+    return !stopReason_.isEmpty();
+}
 
 Session::~Session() { closeDatabase(); }
 
@@ -80,7 +92,7 @@ QCborMap Session::handle(const QByteArray &frame)
     const QCborValue body = QCborValue::fromCbor(frame, &parseError);
     QCborMap reply;
     QCborMap request;
-    if (parseError.error != QCborError::NoError || !body.isMap()) {
+    if (parseError.error != QCborError::NoError || !body.isMap() || parseError.offset != frame.size()) {
         reply.insert(wire::key::id, 0);
         reply.insert(wire::key::error, QCborMap{{wire::key::code, wire::errc::protocol},
                                                 {wire::key::message, QStringLiteral("请求格式错误: 不是有效的CBOR映射")}});
@@ -88,6 +100,9 @@ QCborMap Session::handle(const QByteArray &frame)
     }
     request = body.toMap();
     reply.insert(wire::key::id, request.value(wire::key::id));
+    statementDeadline_ = limits_.statementTimeoutMs > 0 ? QDeadlineTimer(limits_.statementTimeoutMs)
+                                                        : QDeadlineTimer(QDeadlineTimer::Forever);
+    stopReason_.clear();
     try {
         const QCborMap result = dispatch(request);
         for (auto it = result.cbegin(); it != result.cend(); ++it)
@@ -95,7 +110,8 @@ QCborMap Session::handle(const QByteArray &frame)
     } catch (const RequestError &e) {
         reply.insert(wire::key::error, QCborMap{{wire::key::code, e.code}, {wire::key::message, e.message}});
     } catch (const sql::SqlError &e) {
-        reply.insert(wire::key::error, QCborMap{{wire::key::code, wire::errc::sql}, {wire::key::message, e.message()}});
+        reply.insert(wire::key::error, QCborMap{{wire::key::code, wire::errc::sql},
+                                                {wire::key::message, stopReason_.isEmpty() ? e.message() : stopReason_}});
     } catch (const std::exception &e) {
         reply.insert(wire::key::error,
                      QCborMap{{wire::key::code, wire::errc::server}, {wire::key::message, QString::fromUtf8(e.what())}});
@@ -192,8 +208,11 @@ void Session::login(const QCborValue &argument)
     // A repeated login to the same account set keeps the connection and its working copies.
     if (db_ && accountSet != accountSet_)
         closeDatabase();
-    if (!db_)
+    if (!db_) {
         db_ = accountSets_.open(accountSet, user, password);
+        if (db_)
+            db_->engine().setInterruption([this] { return shouldStop(); });
+    }
     if (!db_ || !db_->admits(user, password)) {
         closeDatabase();
         throw RequestError(wire::errc::login, QStringLiteral("用户登录失败！请重新输入用户名和密码！"));

@@ -7,6 +7,8 @@
 
 #include <QCborMap>
 #include <QCborArray>
+#include <QDeadlineTimer>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -14,15 +16,26 @@ namespace server {
 
 class Cursor;
 
+// Bounds every connection lives within; the server's options set them.
+struct Limits {
+    int maxConnections = 500;
+    quint32 maxFrameBeforeLogin = 64 * 1024;
+    quint32 maxFrame = 64u * 1024 * 1024;
+    int receiveTimeoutMs = 30'000; // for a connection to log in, and for a frame once begun
+    int statementTimeoutMs = 0;    // none
+};
+
 class Session {
 public:
-    explicit Session(const AccountSets &accountSets);
+    // `clientGone` tells whether the client has hung up; a statement running then is stopped.
+    Session(const AccountSets &accountSets, const Limits &limits, std::function<bool()> clientGone);
     ~Session();
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;
 
     // Answers one request frame. Never throws.
     QCborMap handle(const QByteArray &frame);
+    bool loggedIn() const { return db_ != nullptr; }
 
 private:
     QCborMap dispatch(const QCborMap &request);
@@ -38,8 +51,14 @@ private:
     // never meets a statement still reading (a table in use cannot be dropped).
     void settleCursors();
     void closeDatabase();
+    // Asked while a statement runs: the client has gone or the statement has run out of time.
+    bool shouldStop();
 
     const AccountSets &accountSets_;
+    const Limits &limits_;
+    std::function<bool()> clientGone_;
+    QDeadlineTimer statementDeadline_;
+    QString stopReason_; // why the running statement was stopped
     bool greeted_ = false;
     std::unique_ptr<AccountSet> db_;
     QString accountSet_;

@@ -105,7 +105,9 @@ QCborMap ClientConnection::request(QCborMap body)
         if (!socket_->waitForBytesWritten(timeoutMs_))
             fail(QStringLiteral("与服务器的连接已断开 (%1)").arg(socket_->errorString()));
     QCborMap reply = readReply();
-    if (reply.value(key::id).toInteger() != id)
+    // Id 0 is the server's word on the connection itself (refused, timed out, request too large).
+    const qint64 replyId = reply.value(key::id).toInteger();
+    if (replyId != id && !(replyId == 0 && reply.contains(key::error)))
         fail(QStringLiteral("服务器应答不符"));
     if (reply.contains(key::error)) {
         const QCborMap error = reply.value(key::error).toMap();

@@ -56,13 +56,13 @@ QByteArray encodeFrame(const QCborMap &body)
     return frame;
 }
 
-FrameReader::Status FrameReader::next(QByteArray &frame)
+FrameReader::Status FrameReader::next(QByteArray &frame, quint32 limit)
 {
     const qsizetype available = buffer_.size() - offset_;
     if (available < 4)
         return Status::NeedMore;
     const quint32 length = qFromBigEndian<quint32>(buffer_.constData() + offset_);
-    if (length > MaxFrameSize)
+    if (length > limit)
         return Status::TooLarge;
     if (available < qsizetype(4 + length))
         return Status::NeedMore;

@@ -61,8 +61,11 @@ class FrameReader {
 public:
     void append(const QByteArray &bytes) { buffer_.append(bytes); }
     enum class Status { Frame, NeedMore, TooLarge };
-    // On Frame, `frame` holds one frame body (still CBOR-encoded).
-    Status next(QByteArray &frame);
+    // On Frame, `frame` holds one frame body (still CBOR-encoded). A frame announced above `limit`
+    // is TooLarge as soon as its length is read, before its body arrives.
+    Status next(QByteArray &frame, quint32 limit = MaxFrameSize);
+    // Some bytes of a frame have arrived, not all.
+    bool hasPartial() const { return buffer_.size() > offset_; }
 
 private:
     QByteArray buffer_;

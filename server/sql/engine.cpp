@@ -650,6 +650,15 @@ std::unique_ptr<Query> SqliteEngine::prepare(const QString &batch, bool stepFirs
     return query;
 }
 
+void SqliteEngine::setInterruption(std::function<bool()> shouldStop)
+{
+    shouldStop_ = std::move(shouldStop);
+    // About every millisecond of work.
+    sqlite3_progress_handler(
+        db_, shouldStop_ ? 20000 : 0,
+        [](void *engine) { return static_cast<SqliteEngine *>(engine)->shouldStop_() ? 1 : 0; }, this);
+}
+
 std::vector<ChangeResult> SqliteEngine::applyChanges(const QString &table, const QCborArray &changes)
 {
     TableColumns columns = columnsOf(db_, table);

@@ -8,6 +8,7 @@
 #include <QCborArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -47,6 +48,9 @@ public:
     // rows are located by their old values and each succeeds or fails on its own. Throws SqlError
     // when the table does not exist.
     virtual std::vector<ChangeResult> applyChanges(const QString &table, const QCborArray &changes) = 0;
+    // Asked now and then (every few milliseconds) while a statement runs: true stops the statement
+    // with an error, and the batch rolls back.
+    virtual void setInterruption(std::function<bool()> shouldStop) = 0;
 };
 
 // A prepared SQLite query; finalizes its statement when destroyed.
@@ -85,6 +89,7 @@ public:
     qint64 execute(const QString &batch) override;
     std::unique_ptr<ResultSet> open(const QString &batch) override { return prepare(batch, true); }
     std::vector<ChangeResult> applyChanges(const QString &table, const QCborArray &changes) override;
+    void setInterruption(std::function<bool()> shouldStop) override;
 
     // As open(), not yet stepped.
     std::unique_ptr<Query> openQuery(const QString &batch) { return prepare(batch, false); }
@@ -96,6 +101,7 @@ private:
     std::unique_ptr<Query> prepare(const QString &batch, bool stepFirstRow);
 
     sqlite3 *db_;
+    std::function<bool()> shouldStop_;
 };
 
 // True when the last statement of the batch returns rows (a select without "into").

@@ -5,6 +5,9 @@
 
 #include <QCborArray>
 #include <QFile>
+#include <QTcpSocket>
+#include <QtEndian>
+#include <sys/resource.h>
 #include <QProcess>
 #include <QTest>
 
@@ -436,6 +439,162 @@ private Q_SLOTS:
             QCOMPARE(e.message(), answer);
         }
         QCOMPARE(rowsOf(*db_, "select count(*) from 组权限").size(), 1);
+    }
+
+    // A logged-in connection, or null when the server refuses one.
+    static std::unique_ptr<wire::ClientConnection> tryConnect(const testing::ServerFixture &server)
+    {
+        try {
+            return server.connect();
+        } catch (const ServerError &) {
+            return nullptr;
+        }
+    }
+
+    // One request frame as a raw client writes it.
+    static QByteArray frame(const QCborMap &body) { return wire::encodeFrame(body); }
+
+    void frameLimits()
+    {
+        testing::ServerFixture limited({"--max-frame", "100000"});
+        // Before login a frame of more than 64 KiB is refused from its length alone.
+        wire::ClientConnection early;
+        early.open(limited.host(), limited.port());
+        const QCborMap refusal = early.exchangeRaw(QByteArray("\x00\x01\x86\xa0", 4)); // 100,000 bytes announced
+        QCOMPARE(refusal.value("error").toMap().value("message").toString(), QString("请求帧过大 (上限 65536 字节)"));
+        // After login the configured limit holds.
+        auto c = limited.connect();
+        QCOMPARE(rowsOf(*c, "select '" + QString(60000, u'x') + "'").first().size(), 60000);
+        try {
+            rowsOf(*c, "select '" + QString(100000, u'x') + "'");
+            QFAIL("accepted");
+        } catch (const ServerError &e) {
+            QCOMPARE(e.message(), QString("请求帧过大 (上限 100000 字节)"));
+        }
+        // Bytes after the request map are an error.
+        wire::ClientConnection trailing;
+        trailing.open(limited.host(), limited.port());
+        QByteArray body = QCborValue(QCborMap{{"id", 5}, {"op", "call"}, {"method", "getDateTime"}}).toCbor() + '\x01';
+        QByteArray bytes(4, 0);
+        qToBigEndian<quint32>(quint32(body.size()), bytes.data());
+        const QCborMap reply = trailing.exchangeRaw(bytes + body);
+        QCOMPARE(reply.value("error").toMap().value("code").toString(), QString("protocol"));
+    }
+
+    // A connection that never logs in, or stops half way through a frame, is closed with a word.
+    void receiveTimeouts()
+    {
+        testing::ServerFixture limited({"--receive-timeout", "0.3"});
+        QTcpSocket silent;
+        silent.connectToHost(limited.host(), limited.port());
+        QVERIFY(silent.waitForConnected(5000));
+        auto c = limited.connect();
+        const QByteArray request = frame(QCborMap{{"id", 9}, {"op", "call"}, {"method", "getDateTime"}});
+        const QCborMap answer = c->exchangeRaw(request.left(5)); // the rest never comes
+        QCOMPARE(answer.value("error").toMap().value("message").toString(), QString("请求未在0.3秒内传完，连接已关闭"));
+        QVERIFY(silent.waitForDisconnected(10000) || silent.state() == QAbstractSocket::UnconnectedState);
+        wire::FrameReader reader;
+        reader.append(silent.readAll());
+        QByteArray reply;
+        QCOMPARE(reader.next(reply), wire::FrameReader::Status::Frame);
+        QVERIFY(QCborValue::fromCbor(reply).toMap().value("error").toMap().value("message").toString().contains("未登录"));
+    }
+
+    // Connections beyond the cap are answered and closed; the server goes on serving.
+    void connectionCap()
+    {
+        testing::ServerFixture limited({"--max-connections", "2"});
+        auto a = limited.connect();
+        auto b = limited.connect();
+        try {
+            limited.connect();
+            QFAIL("served over the cap");
+        } catch (const ServerError &e) {
+            QCOMPARE(e.message(), QString("服务器连接数已满 (上限 2 个)，请稍后再试"));
+        }
+        QCOMPARE(rowsOf(*a, "select count(*) from 组权限").size(), 1);
+        b->close();
+        std::unique_ptr<wire::ClientConnection> again;
+        QTRY_VERIFY_WITH_TIMEOUT(again || (again = tryConnect(limited)), 10000);
+    }
+
+    // Under the usual limit of 1,024 open files, 600 connections neither exhaust nor end the server.
+    void manyConnectionsUnderFileLimit()
+    {
+        rlimit files{};
+        QVERIFY(getrlimit(RLIMIT_NOFILE, &files) == 0);
+        if (files.rlim_max < 1024)
+            QSKIP("this machine allows fewer than 1,024 open files");
+        files.rlim_cur = files.rlim_max = 1024; // the server started below inherits it
+        QVERIFY(setrlimit(RLIMIT_NOFILE, &files) == 0);
+        testing::ServerFixture limited;
+        auto first = limited.connect();
+        std::vector<std::unique_ptr<QTcpSocket>> crowd;
+        const QByteArray login = frame(QCborMap{{"id", 1}, {"op", "hello"}, {"version", wire::ProtocolVersion}})
+                                 + frame(QCborMap{{"id", 2}, {"op", "call"}, {"method", "testmima"},
+                                                  {"arg", testing::loginArgument("test", "admin", "1")}});
+        for (int i = 0; i < 600; ++i) {
+            crowd.push_back(std::make_unique<QTcpSocket>());
+            crowd.back()->connectToHost(limited.host(), limited.port());
+            QVERIFY(crowd.back()->waitForConnected(5000));
+            crowd.back()->write(login);
+            crowd.back()->flush();
+        }
+        int answered = 0;
+        for (auto &socket : crowd)
+            answered += socket->waitForReadyRead(10000) ? 1 : 0;
+        QCOMPARE(answered, 600); // served or refused, never left hanging
+        QCOMPARE(rowsOf(*first, "select count(*) from 组权限").size(), 1);
+        crowd.clear();
+        std::unique_ptr<wire::ClientConnection> again;
+        QTRY_VERIFY_WITH_TIMEOUT(again || (again = tryConnect(limited)), 20000);
+    }
+
+    // A statement stops when its time is up, or when its client has gone, and rolls back.
+    void statementsStop()
+    {
+        testing::ServerFixture limited({"--statement-timeout", "0.5"});
+        auto c = limited.connect();
+        QStringList values;
+        for (int i = 0; i < 1000; ++i)
+            values << QStringLiteral("(%1)").arg(i);
+        c->execute("runsql_dp", "create table 慢表 (v int null)\r\ninsert into 慢表 (v) values " + values.join(u','));
+        c->execute("runsql_dp", "create table 副本 (v int null)");
+        const QString endless = "insert into 副本 (v) select a.v from 慢表 a, 慢表 b, 慢表 c";
+        try {
+            c->execute("runsql_dp", endless);
+            QFAIL("ran to the end");
+        } catch (const ServerError &e) {
+            QCOMPARE(e.message(), QString("语句执行超过0.5秒，已中止"));
+        }
+        QCOMPARE(rowsOf(*c, "select count(*) from 副本"), QStringList{"0"});
+
+        testing::ServerFixture office; // no statement timeout
+        auto writer = office.connect();
+        writer->execute("runsql_dp", "create table 慢表 (v int null)\r\ninsert into 慢表 (v) values " + values.join(u','));
+        writer->execute("runsql_dp", "create table 副本 (v int null)");
+        {
+            QTcpSocket raw;
+            raw.connectToHost(office.host(), office.port());
+            QVERIFY(raw.waitForConnected(5000));
+            raw.write(frame(QCborMap{{"id", 1}, {"op", "hello"}, {"version", wire::ProtocolVersion}})
+                      + frame(QCborMap{{"id", 2}, {"op", "call"}, {"method", "testmima"},
+                                       {"arg", testing::loginArgument("test", "admin", "1")}})
+                      + frame(QCborMap{{"id", 3}, {"op", "exec"}, {"provider", "runsql_dp"}, {"sql", endless}}));
+            QVERIFY(raw.waitForBytesWritten(5000));
+            // The answers to hello and login: the insert comes next.
+            wire::FrameReader reader;
+            QByteArray reply;
+            for (int answers = 0; answers < 2 && raw.waitForReadyRead(5000);) {
+                reader.append(raw.readAll());
+                while (reader.next(reply) == wire::FrameReader::Status::Frame)
+                    ++answers;
+            }
+            raw.abort();
+        }
+        // The abandoned insert holds the write lock only until it notices; this write then gets it.
+        writer->execute("runsql_dp", "insert into 慢表 (v) values (-1)");
+        QCOMPARE(rowsOf(*writer, "select count(*) from 副本"), QStringList{"0"});
     }
 
     void velborSqlRefusesDeepNesting()
