@@ -539,6 +539,10 @@ void MainController::txl_printClick()
 void MainController::connectWaybill()
 {
     connect(w_.designerPage, &waybill::DesignerPage::nodeChosen, this, &MainController::openLayoutNode);
+    w_.designerPage->columns = [this](waybill::Side side) {
+        return side == waybill::Side::Recipient ? dm_.khzl.fieldNames() : dm_.me.fieldNames();
+    };
+    w_.designerPage->refill = [this] { SetKhZl_To_TongXunDanJu(); };
     connect(w_.Panel_xf, &print::LayoutCanvas::readout, &w_, &Tmain::showStatus);
     w_.closeCheck = [this] { return w_.designerPage->confirmLeave(); };
     // Ctrl+Y is the designer's redo while its page is shown, else it deletes the current record.

@@ -2,6 +2,9 @@
 
 #include "core/prompt_service.h"
 #include "print/layout_canvas.h"
+#include "waybill/field_selection_dialog.h"
+#include "waybill/note_dialogs.h"
+#include "waybill/tbw.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -83,7 +86,8 @@ constexpr int kRecallWidth = 96;
 } // namespace
 
 DesignerPage::DesignerPage(LayoutDesigner &designer, QWidget *parent)
-    : QWidget(parent), chooseFont(fontAndColourDialogs), designer_(designer)
+    : QWidget(parent), chooseFont(fontAndColourDialogs), columns([](Side) { return QStringList(); }), refill([] {}),
+      designer_(designer)
 {
     setObjectName(QStringLiteral("TabSheet2"));
     auto *page = new QVBoxLayout(this);
@@ -117,6 +121,8 @@ DesignerPage::DesignerPage(LayoutDesigner &designer, QWidget *parent)
     }
 
     connect(Panel_xf, &print::LayoutCanvas::fontRequested, this, &DesignerPage::SetFont_To_Label);
+    connect(Panel_xf, &print::LayoutCanvas::iconDialogRequested, this, &DesignerPage::set_tbClick);
+    connect(Panel_xf, &print::LayoutCanvas::noteDialogRequested, this, &DesignerPage::Memo2DblClick);
     // Undo and redo bring back sizes, spacings and the feed too.
     connect(&designer_, &LayoutDesigner::changed, this, &DesignerPage::showValues);
 }
@@ -233,9 +239,10 @@ QWidget *DesignerPage::createPanel10()
     senderGrid->addWidget(Button1, 3, 2, 1, 2);
     row->addWidget(senders);
 
-    // The dialogs are connected by the shell as they are built.
-    for (QPushButton *button : {set_tb, Button6, Button12, Button1})
-        button->setEnabled(false);
+    connect(Button12, &QPushButton::clicked, this, [this] { defineFields(Side::Recipient); });
+    connect(Button1, &QPushButton::clicked, this, [this] { defineFields(Side::Sender); });
+    connect(Button6, &QPushButton::clicked, this, &DesignerPage::Button6Click);
+    connect(set_tb, &QPushButton::clicked, this, &DesignerPage::set_tbClick);
 
     connect(UpDown1, &QSpinBox::valueChanged, this, [this](int value) { designer_.setLength(Tenths(value)); });
     connect(UpDown2, &QSpinBox::valueChanged, this, [this](int value) { designer_.setHeight(Tenths(value)); });
@@ -347,6 +354,50 @@ void DesignerPage::SetFont_To_Label(const ItemRef &item)
         return;
     if (const std::optional<FontEntry> chosen = chooseFont(*current))
         designer_.setFont(item, *chosen);
+}
+
+void DesignerPage::defineFields(Side side)
+{
+    if (designer_.layout().name().isEmpty())
+        return;
+    Panel_xf->finishNoteEdit();
+    // Positions dragged so far survive the rebuild.
+    designer_.keepPositions();
+    FieldSelection selection(side, designer_.layout().record(), columns(side));
+    const bool saved = side == Side::Recipient ? Tselectfield_dj(selection, this).exec() == QDialog::Accepted
+                                               : TfxrprintField(selection, this).exec() == QDialog::Accepted;
+    if (!saved)
+        return;
+    selection.store(designer_.layout().record());
+    designer_.rebuildSide(side);
+    refill();
+    showValues();
+    showRecallBoxes();
+}
+
+void DesignerPage::Button6Click()
+{
+    if (designer_.layout().name().isEmpty())
+        return;
+    Panel_xf->finishNoteEdit();
+    Tliuyanw(designer_.layout(), this).exec();
+    // The count was stored at every click, "保存" or not; the texts typed so far stay.
+    designer_.rebuildNotes();
+    refill();
+}
+
+void DesignerPage::set_tbClick()
+{
+    Ttbw(designer_.layout(), this).exec();
+    designer_.dialogApplied();
+}
+
+void DesignerPage::Memo2DblClick(int note)
+{
+    Tsetliuyan dialog(designer_.layout(), note, this);
+    dialog.chooseFont = chooseFont;
+    dialog.exec();
+    designer_.dialogApplied();
 }
 
 } // namespace waybill

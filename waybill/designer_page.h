@@ -53,6 +53,11 @@ public:
     // Asks for a font and then a colour, both seeded from `current`; nullopt when either is
     // cancelled. The font and colour dialogs unless replaced (tests answer here).
     std::function<std::optional<FontEntry>(const FontEntry &current)> chooseFont;
+    // The columns a side's slots may show: the directory grid's for recipients, the sender
+    // table's for senders.
+    std::function<QStringList(Side)> columns;
+    // Fills the layout from the current records again.
+    std::function<void()> refill;
 
     // Shows the loaded layout: canvas, tree selection, boxes, feed and check boxes.
     void showLayout();
@@ -78,6 +83,11 @@ private:
     QWidget *createPanel12();
     QWidget *createPanel10();
     void SetFont_To_Label(const ItemRef &item);
+    // "定义选项" of a side.
+    void defineFields(Side side);
+    void Button6Click();
+    void set_tbClick();
+    void Memo2DblClick(int note);
     // The up-downs and feed buttons from the record, as no change of the user's.
     void showValues();
 

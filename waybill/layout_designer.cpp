@@ -354,6 +354,13 @@ void LayoutDesigner::rebuildSide(Side side)
     emit changed();
 }
 
+void LayoutDesigner::dialogApplied()
+{
+    startAnew();
+    dirty_ = true;
+    emit changed();
+}
+
 void LayoutDesigner::rebuildNotes()
 {
     QList<QStringList> typed;

@@ -89,6 +89,9 @@ public:
     // the layout counts as changed. Notes keep the texts typed so far.
     void rebuildSide(Side side);
     void rebuildNotes();
+    // A content window changed the layout in place: the history starts anew, the layout counts as
+    // changed.
+    void dialogApplied();
 
 Q_SIGNALS:
     // Items moved, resized or restyled: draw again.
