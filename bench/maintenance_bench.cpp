@@ -22,19 +22,21 @@ namespace {
 using bench::Rows;
 
 
+using Execute = std::function<void(const QString &)>;
+
 struct Case {
     const char *name;
     int runs;
-    std::function<void()> setup; // untimed, before every run
+    std::function<void(const Execute &)> setup; // untimed, before every run, on the side timed
     std::function<QString()> statement;
 };
 
-double medianMs(const Case &c, const std::function<void(const QString &)> &execute)
+double medianMs(const Case &c, const Execute &execute)
 {
     std::vector<double> times;
     for (int i = 0; i < c.runs; ++i) {
         if (c.setup)
-            c.setup();
+            c.setup(execute);
         const QString sql = c.statement();
         QElapsedTimer t;
         t.start();
@@ -70,16 +72,16 @@ int main(int argc, char *argv[])
     sql::SqliteEngine engine(direct);
     auto viaEngine = [&](const QString &sql) { engine.execute(sql); };
 
-    auto dropIfThere = [&](const QString &table) {
+    auto dropIfThere = [](const Execute &execute, const QString &table) {
         try {
-            engine.execute(QStringLiteral("drop table ") + table);
-        } catch (const sql::SqlError &) {
+            execute(QStringLiteral("drop table ") + table);
+        } catch (const std::exception &) {
         }
     };
     // A copy of the whole table to work on, made outside the timing.
-    auto freshCopy = [&] {
-        dropIfThere(QStringLiteral("工作"));
-        engine.execute(QStringLiteral("select * into 工作 from 名录"));
+    auto freshCopy = [&](const Execute &execute) {
+        dropIfThere(execute, QStringLiteral("工作"));
+        execute(QStringLiteral("select * into 工作 from 名录"));
     };
     int round = 0;
     const std::vector<Case> cases{
@@ -90,15 +92,15 @@ int main(int argc, char *argv[])
              return maintenance::changeColumnStatement(QStringLiteral("名录"),
                                                        {QStringLiteral("where 公司地址 like '%1号'")}, change);
          }},
-        {"delete duplicates on 省市,县市", 3, freshCopy,
+        {"delete duplicates on 省市,县市", 5, freshCopy,
          [] {
              return maintenance::deleteDuplicatesStatement(QStringLiteral("工作"), QStringLiteral("省市"),
                                                            QStringLiteral("县市"));
          }},
         {"append the table to an empty copy", 3,
-         [&] {
-             dropIfThere(QStringLiteral("空副本"));
-             engine.execute(QStringLiteral("select top 0 *  into 空副本 from  名录"));
+         [&](const Execute &execute) {
+             dropIfThere(execute, QStringLiteral("空副本"));
+             execute(QStringLiteral("select top 0 *  into 空副本 from  名录"));
          },
          [] {
              QStringList names;
@@ -114,10 +116,11 @@ int main(int argc, char *argv[])
              return data::SqlText{QStringLiteral("alter Table 名录 alter COLUMN  联系人 varchar(%1) null").arg(40 + ++round)}
                  .text();
          }},
-        {"drop a column", 3, [&] { engine.execute(QStringLiteral("alter Table 名录 add 备用 varchar(20) null")); },
+        {"drop a column", 3,
+         [](const Execute &execute) { execute(QStringLiteral("alter Table 名录 add 备用 varchar(20) null")); },
          [] { return data::SqlText{QStringLiteral("alter Table 名录 DROP column 备用")}.text(); }},
         {"create a table with its 16 indexes", 11,
-         [&] { dropIfThere(QStringLiteral("新表")); },
+         [&](const Execute &execute) { dropIfThere(execute, QStringLiteral("新表")); },
          [] {
              data::SqlText batch{maintenance::selectIntoLine(QStringLiteral("新表"))};
              for (const QString &c : wire::indexedColumns())
@@ -127,7 +130,13 @@ int main(int argc, char *argv[])
     };
 
     std::printf("| operation | server (ms) | SQLite direct (ms) | ratio |\n|---|---:|---:|---:|\n");
+    // Names of cases to run (parts of them); all when none are given.
+    const QStringList only = app.arguments().mid(1);
     for (const Case &c : cases) {
+        if (!only.isEmpty() && std::none_of(only.begin(), only.end(), [&](const QString &part) {
+                return QString::fromUtf8(c.name).contains(part);
+            }))
+            continue;
         const double s = medianMs(c, viaServer);
         const double r = medianMs(c, viaEngine);
         std::printf("| %s | %.2f | %.2f | %.2f |\n", c.name, s, r, s / r);

@@ -352,7 +352,7 @@ void TestMainWindow::loggedIn()
 
     // Without a login row no right is granted.
     const QStringList gated = {u"权限管理"_s, u"设置数据查看权限"_s, u"查询访问记录"_s, u"删除所有数据"_s,
-                               u"修改一列字段内容"_s};
+                               u"修改一列字段内容"_s, u"重复记录删除"_s, u"表文件合并"_s};
     for (const QString &caption : gated)
         QVERIFY(f.w.action(caption)->isVisible());
     f.w.setRightsVisibility();
