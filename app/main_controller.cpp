@@ -543,6 +543,7 @@ void MainController::connectWaybill()
         return side == waybill::Side::Recipient ? dm_.khzl.fieldNames() : dm_.me.fieldNames();
     };
     w_.designerPage->refill = [this] { SetKhZl_To_TongXunDanJu(); };
+    enable(QStringLiteral("设置打印自动折行"), [this] { w_.designerPage->N20Click(); });
     connect(w_.Panel_xf, &print::LayoutCanvas::readout, &w_, &Tmain::showStatus);
     w_.closeCheck = [this] { return w_.designerPage->confirmLeave(); };
     // Ctrl+Y is the designer's redo while its page is shown, else it deletes the current record.

@@ -5,6 +5,7 @@
 #include "waybill/field_selection_dialog.h"
 #include "waybill/note_dialogs.h"
 #include "waybill/tbw.h"
+#include "waybill/zhehangw.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -384,6 +385,14 @@ void DesignerPage::Button6Click()
     // The count was stored at every click, "保存" or not; the texts typed so far stay.
     designer_.rebuildNotes();
     refill();
+}
+
+void DesignerPage::N20Click()
+{
+    if (designer_.layout().name().isEmpty())
+        return;
+    Tzhehangw(designer_.layout(), refill, this).exec();
+    designer_.dialogApplied();
 }
 
 void DesignerPage::set_tbClick()

@@ -72,6 +72,8 @@ public:
     // "保存" while the page is shown.
     bool save();
 
+    // "设置打印自动折行".
+    void N20Click();
     // "查找" and Enter in Edit11.
     void BitBtn9Click();
 

@@ -1,6 +1,7 @@
 #include "waybill/field_selection_dialog.h"
 #include "waybill/note_dialogs.h"
 #include "waybill/tbw.h"
+#include "waybill/zhehangw.h"
 
 #include "core/list_file.h"
 #include "core/prompt_service.h"
@@ -49,6 +50,7 @@ private slots:
     void noteProperties();
     void icon();
     void iconFileUnwritable();
+    void wrapSettings();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -311,6 +313,28 @@ void TestContentDialogs::iconFileUnwritable()
     QCOMPARE(prompts->notices, QStringList{u"不能写入图标文件“%1”！"_s.arg(file)});
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QVERIFY(QFileInfo(file).isDir());
+}
+
+void TestContentDialogs::wrapSettings()
+{
+    int fills = 0;
+    Tzhehangw dialog(*layout_, [&] { ++fills; });
+    QCOMPARE(dialog.windowTitle(), u"设置自动折行内容"_s);
+    dialog.UpDown1->setValue(100); // nothing chosen: nothing stored
+    QCOMPARE(fills, 0);
+    dialog.ListBox1->setCurrentRow(0);
+    QCOMPARE(dialog.ListBox2->count(), 3);
+    dialog.ListBox2->setCurrentRow(1);
+    dialog.UpDown1->setValue(250);
+    dialog.UpDown2->setValue(6);
+    // Each change is stored and filled at once.
+    QCOMPARE(fills, 2);
+    QCOMPARE(layout_->record().wrap(Side::Recipient, 2).position, Tenths(250));
+    QCOMPARE(layout_->record().wrap(Side::Recipient, 2).lineGap, 6);
+    dialog.saveButton->click();
+    QString error;
+    QCOMPARE(LayoutRecord::readFile(folder_->layouts() + u"国内DL信封.cs"_s, &error)->wrap(Side::Recipient, 2).position,
+             Tenths(250));
 }
 
 QTEST_MAIN(TestContentDialogs)
