@@ -3,6 +3,7 @@
 #include "core/prompt_service.h"
 #include "print/tbgtou.h"
 #include "print/tpbgw.h"
+#include "print/tselectpaperbgw.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -86,8 +87,7 @@ Tylbgw::Tylbgw(const core::ProgramFolder &folder, ReportRows &view, std::optiona
     };
     QPushButton *previous = button(QStringLiteral("前一页"));
     QPushButton *next = button(QStringLiteral("后一页"));
-    // The paper window opens from here once it exists; until then it stays disabled.
-    button(QStringLiteral("设置纸张"))->setEnabled(false);
+    QPushButton *paperButton = button(QStringLiteral("设置纸张"));
     QPushButton *designButton = button(QStringLiteral("设计表格"));
     QPushButton *printButton = button(QStringLiteral("打印"));
     printButton->setToolTip(QStringLiteral("打印表格"));
@@ -112,6 +112,11 @@ Tylbgw::Tylbgw(const core::ProgramFolder &folder, ReportRows &view, std::optiona
     connect(pageBox_, &QLineEdit::editingFinished, this, [this] { setPage(pageBox_->text().toInt()); });
     connect(zoomBox_, &QComboBox::currentTextChanged, this, &Tylbgw::setZoom);
     connect(close, &QPushButton::clicked, this, &Tylbgw::accept);
+    connect(paperButton, &QPushButton::clicked, this, [this] {
+        Tselectpaperbgw paper(folder_, view_.columns(), this);
+        paper.exec();
+        readDesign();
+    });
     connect(designButton, &QPushButton::clicked, this, [this] {
         Tbgtou design(folder_, view_.columns(), this);
         design.exec();

@@ -4,6 +4,8 @@
 #include "core/prompt_service.h"
 #include "print/tbgtou.h"
 #include "print/tpbgw.h"
+#include "print/tselectpaperbgw.h"
+#include "core/list_file.h"
 #include "print/table_view_rows.h"
 #include "print/tylbgw.h"
 #include "browse/table_browser.h"
@@ -231,6 +233,44 @@ private slots:
         again.addDesign(QStringLiteral("丁"));
         QCOMPARE(files.designList().last(), QStringLiteral("丁"));
         QCOMPARE(Readbg(files.designPath(QStringLiteral("丁")), &error)->columns().size(), 2);
+    }
+
+    // The built-in A3 entry is 297 × 420 mm and gets its paper file at once; the design takes it.
+    void paperDialog()
+    {
+        QTemporaryDir dir;
+        const core::ProgramFolder folder(dir.path());
+        QVERIFY(folder.ensure());
+        const ReportFiles files(folder);
+        QVERIFY(files.setCurrentDesign(QStringLiteral("客户资料报表")));
+        core::ScopedPrompts prompts;
+        Tselectpaperbgw dialog(folder, {QStringLiteral("姓名")});
+        dialog.choosePaper(QStringLiteral("A3(297mm * 420mm)"));
+        QCOMPARE(core::readListFile(folder.settings() + QStringLiteral("A3(297mm * 420mm).p")),
+                 (QStringList{QStringLiteral("2970"), QStringLiteral("4200")}));
+        QString error;
+        std::optional<ReportDesign> saved = Readbg(files.designPath(QStringLiteral("客户资料报表")), &error);
+        QVERIFY(saved);
+        QCOMPARE(saved->paperWidth(), 2970);
+        QCOMPARE(saved->paperHeight(), 4200);
+        QCOMPARE(saved->paperName(), QStringLiteral("A3(297mm * 420mm)"));
+
+        dialog.addPaper(QStringLiteral("A3(297mm * 420mm)"));
+        QCOMPARE(prompts->notices.last(), QStringLiteral("纸张名称 A3(297mm * 420mm) 已经存在！请重新输入添加纸张！"));
+        dialog.addPaper(QStringLiteral("../外"));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("外.p"))));
+        dialog.addPaper(QStringLiteral("信纸"));
+        QCOMPARE(prompts->notices.last(), QStringLiteral("新纸张添加成功！"));
+        QCOMPARE(core::readListFile(folder.settings() + QStringLiteral("paperList")).last(), QStringLiteral("信纸"));
+        QCOMPARE(core::readListFile(folder.settings() + QStringLiteral("信纸.p")),
+                 (QStringList{QStringLiteral("2100"), QStringLiteral("2970")}));
+        child<QRadioButton>(dialog, QStringLiteral("横向"))->click();
+        dialog.choosePaper(QStringLiteral("信纸"));
+        QVERIFY(dialog.save());
+        saved = Readbg(files.designPath(QStringLiteral("客户资料报表")), &error);
+        QCOMPARE(saved->orientation(), 0);
+        QCOMPARE(saved->paperWidth(), 2100);
+        QCOMPARE(saved->paperName(), QStringLiteral("信纸"));
     }
 
     void designWithoutDataRow()
