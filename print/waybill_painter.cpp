@@ -83,6 +83,8 @@ public:
                 hits_->append({item, box(canvasX, canvasY, text)});
             return;
         }
+        if (isHighlighted(item))
+            frame(box(canvasX, canvasY, text));
         if (text.isEmpty())
             return;
         const QPoint at = geometry_.toDevice(canvasX, canvasY, layout_.scale());
@@ -93,13 +95,37 @@ public:
     {
         if (hits_)
             hits_->append({item, canvasBox});
+        else if (isHighlighted(item))
+            frame(canvasBox);
     }
 
+    // The designer frames the item in hand; a postal digit stands for its side's six.
+    void highlight(const ItemRef &item) { highlight_ = item; }
+
 private:
+    bool isHighlighted(const ItemRef &item) const
+    {
+        if (!highlight_.isValid() || !item.isValid())
+            return false;
+        if (highlight_.kind == ItemRef::Kind::PostalDigit)
+            return item.kind == highlight_.kind && item.side == highlight_.side;
+        return item == highlight_;
+    }
+
+    void frame(const QRect &box)
+    {
+        painter_->save();
+        painter_->setPen(QPen(QColor(0, 90, 220), 1, Qt::DashLine));
+        painter_->setBrush(Qt::NoBrush);
+        painter_->drawRect(box.adjusted(-1, -1, 0, 0));
+        painter_->restore();
+    }
+
     QPainter *painter_;
     const waybill::WaybillLayout &layout_;
     const DeviceGeometry &geometry_;
     QList<CanvasHit> *hits_;
+    ItemRef highlight_;
     QFont font_;
     qreal emTop_ = 0;
 };
@@ -135,10 +161,12 @@ void drawPostalFrames(QPainter &painter, const waybill::PostalItem &postal, int 
 }
 
 void drawItems(QPainter *painter, const waybill::WaybillLayout &layout, const QStringList &searchFields,
-               const DeviceGeometry &geometry, bool inEditor, QList<CanvasHit> *hits = nullptr)
+               const DeviceGeometry &geometry, bool inEditor, QList<CanvasHit> *hits = nullptr,
+               const ItemRef &highlight = {})
 {
     using waybill::Side;
     PagePainter page(painter, layout, geometry, hits);
+    page.highlight(highlight);
     const double scale = layout.scale().pixelsPerMm();
 
     for (Side side : {Side::Recipient, Side::Sender}) {
@@ -236,19 +264,7 @@ void drawDesignerCanvas(QPainter &painter, const waybill::WaybillLayout &layout,
         painter.restore();
     }
     const DeviceGeometry geometry = DeviceGeometry::forCanvas(layout.scale());
-    drawItems(&painter, layout, {}, geometry, true);
-    if (!highlight.isValid())
-        return;
-    painter.save();
-    painter.setPen(QPen(QColor(0, 90, 220), 1, Qt::DashLine));
-    painter.setBrush(Qt::NoBrush);
-    for (const CanvasHit &hit : designerHitAreas(layout)) {
-        const bool postalGroup = highlight.kind == waybill::ItemRef::Kind::PostalDigit
-            && hit.item.kind == highlight.kind && hit.item.side == highlight.side;
-        if (hit.item == highlight || postalGroup)
-            painter.drawRect(hit.box.adjusted(-1, -1, 0, 0));
-    }
-    painter.restore();
+    drawItems(&painter, layout, {}, geometry, true, nullptr, highlight);
 }
 
 QList<CanvasHit> designerHitAreas(const waybill::WaybillLayout &layout)
