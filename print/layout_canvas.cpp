@@ -17,6 +17,8 @@ LayoutCanvas::LayoutCanvas(QWidget *parent) : QWidget(parent)
 {
     setAutoFillBackground(false);
     setMouseTracking(true);
+    // A click puts the focus on the page, so that Ctrl+Z and Ctrl+Y reach its undo and redo.
+    setFocusPolicy(Qt::ClickFocus);
     noteClick_ = new QTimer(this);
     noteClick_->setSingleShot(true);
     noteClick_->setInterval(QApplication::doubleClickInterval());

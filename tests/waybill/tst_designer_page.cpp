@@ -134,8 +134,9 @@ void TestDesignerPage::dragOnTheCanvas()
     }
     QCOMPARE(changed, QList<int>{0}); // slot 1's x: 100 → 138
 
-    // Undo with Ctrl+Z brings the bytes back.
-    page_->undoAction->trigger();
+    // Ctrl+Z on the canvas just clicked brings the bytes back.
+    QVERIFY(canvas->hasFocus());
+    QTest::keyClick(canvas, Qt::Key_Z, Qt::ControlModifier);
     QVERIFY(page_->save());
     QCOMPARE(saved(), before);
 }
