@@ -123,8 +123,8 @@ void Tselectpaperbgw::showDesign()
 
 void Tselectpaperbgw::choosePaper(const QString &name)
 {
-    if (!isPaperName(name)) {
-        core::prompts().notice(QStringLiteral("纸张名称“%1”不能为空，不能含有“/”或“\\”，也不能以“.”开头！").arg(name));
+    if (const std::optional<QString> bad = ReportFiles::badName(name)) {
+        core::prompts().notice(*bad);
         return;
     }
     papers_->setCurrentText(name);
@@ -162,8 +162,8 @@ void Tselectpaperbgw::addPaper(const QString &name)
         core::prompts().notice(QStringLiteral("纸张名称 ") + name + QStringLiteral(" 已经存在！请重新输入添加纸张！"));
         return;
     }
-    if (!isPaperName(name)) {
-        core::prompts().notice(QStringLiteral("纸张名称“%1”不能为空，不能含有“/”或“\\”，也不能以“.”开头！").arg(name));
+    if (const std::optional<QString> bad = ReportFiles::badName(name)) {
+        core::prompts().notice(*bad);
         return;
     }
     names << name;
