@@ -49,8 +49,11 @@ bool isValidAccountSetName(const QString &name)
 {
     if (name.isEmpty() || name.size() > 100 || name.startsWith(u'.') || name.trimmed() != name)
         return false;
+    // Control, invisible and direction-changing characters would make a name that looks like another.
     for (QChar c : name)
-        if (c.category() == QChar::Other_Control || c == u'/' || c == u'\\' || c == u':')
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format
+            || c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph
+            || c.category() == QChar::Other_NotAssigned || c == u'/' || c == u'\\' || c == u':')
             return false;
     return true;
 }

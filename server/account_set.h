@@ -20,7 +20,7 @@ inline constexpr auto DefaultGroup = "系统管理员";
 using wire::systemTables;
 using wire::TemplateTable;
 
-// A plain name: no path separators, no leading dot, no control characters.
+// A plain name: no path separators, no leading dot, no control, invisible or direction characters.
 bool isValidAccountSetName(const QString &name);
 
 // One connection to an account set: the engine that runs the client's SQL on it, and the reads the

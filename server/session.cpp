@@ -123,11 +123,13 @@ QCborMap Session::dispatch(const QCborMap &request)
 {
     const QString op = request.value(wire::key::op).toString();
     if (op == wire::op::hello) {
-        const qint64 version = request.value(wire::key::version).toInteger();
-        if (version != wire::ProtocolVersion)
-            throw RequestError(wire::errc::protocol, QStringLiteral("协议版本不符: 客户端 %1, 服务器 %2")
-                                                         .arg(version)
-                                                         .arg(wire::ProtocolVersion));
+        const QCborValue version = request.value(wire::key::version);
+        if (!version.isInteger() || version.toInteger() != wire::ProtocolVersion)
+            throw RequestError(wire::errc::protocol,
+                               QStringLiteral("协议版本不符: 客户端 %1, 服务器 %2")
+                                   .arg(version.isInteger() ? QString::number(version.toInteger())
+                                                            : QStringLiteral("无效"))
+                                   .arg(wire::ProtocolVersion));
         greeted_ = true;
         return {{wire::key::version, wire::ProtocolVersion}};
     }

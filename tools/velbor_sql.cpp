@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QStringDecoder>
 #include <QTextStream>
 #include <cstdio>
 
@@ -85,7 +86,14 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "Msg: cannot read %s\n", qPrintable(inputFile));
         return 1;
     }
-    const QStringList batches = splitBatches(QString::fromUtf8(input.readAll()));
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(input.readAll());
+    if (utf8.hasError()) {
+        std::fprintf(stderr, "Msg: %s is not UTF-8 text; nothing was run\n",
+                     inputFile.isEmpty() ? "standard input" : qPrintable(inputFile));
+        return 1;
+    }
+    const QStringList batches = splitBatches(text);
 
     QTextStream out(stdout);
     wire::ClientConnection connection;
@@ -114,7 +122,8 @@ int main(int argc, char *argv[])
                     out << fields.join(u'\t') << '\n';
                 }
             } else {
-                out << "(" << connection.execute(QStringLiteral("runsql_dp"), batch) << " rows affected)\n";
+                const qint64 affected = connection.execute(QStringLiteral("runsql_dp"), batch);
+                out << "(" << affected << " rows affected)\n";
             }
         } catch (const wire::ServerError &e) {
             out.flush();

@@ -51,6 +51,9 @@ private Q_SLOTS:
         QTest::newRow("empty password") << "test" << "admin" << "" << "login";
         QTest::newRow("path in account set") << "../etc" << "admin" << "1" << "login";
         QTest::newRow("separator in account set") << "a/b" << "admin" << "1" << "login";
+        QTest::newRow("control character") << "a\u0001b" << "admin" << "1" << "login";
+        QTest::newRow("right-to-left override") << "a\u202Eb" << "admin" << "1" << "login";
+        QTest::newRow("zero-width space") << "a\u200Bb" << "admin" << "1" << "login";
     }
 
     void loginRules()
@@ -607,6 +610,31 @@ private Q_SLOTS:
         QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
         QCOMPARE(tool.exitCode(), 1);
         QVERIFY(QString::fromUtf8(tool.readAllStandardError()).contains("SQL语句嵌套过深"));
+    }
+
+    void velborSqlBadInput_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("failed statement") << QByteArray("delete from 没有的表\nGO\n") << "" << "Msg: no such table";
+        QTest::newRow("not UTF-8") << QByteArray("select '\xff\xfe'\nGO\n") << "" << "Msg: standard input is not UTF-8";
+    }
+
+    void velborSqlBadInput()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(QString, output);
+        QFETCH(QString, error);
+        QProcess tool;
+        tool.start(QStringLiteral(VELBOR_SQL_PATH), {"-S", server_.address(), "-d", "test", "-U", "admin", "-P", "1"});
+        tool.write(input);
+        tool.closeWriteChannel();
+        QVERIFY(tool.waitForFinished(30000));
+        QCOMPARE(tool.exitCode(), 1);
+        QCOMPARE(QString::fromUtf8(tool.readAllStandardOutput()), output);
+        const QString stderrText = QString::fromUtf8(tool.readAllStandardError());
+        QVERIFY2(stderrText.startsWith(error), qPrintable(stderrText));
     }
 
     void velborSql()
