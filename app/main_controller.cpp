@@ -15,6 +15,8 @@
 #include "print/print_job.h"
 #include "print/table_view_rows.h"
 #include "print/tylbgw.h"
+#include "search/khlbw.h"
+#include "search/search_all_window.h"
 #include "search/search_one_field_dialog.h"
 #include "transfer/transfer_commands.h"
 #include "waybill/designer_page.h"
@@ -43,8 +45,8 @@ namespace app {
 MainController::MainController(Tmain &window, data::TDataModule1 &dm, core::MainState &state, data::WorkingCopyLists &lists,
                                LoginController &login, core::ProgramFolder folder)
     : QObject(&window), browser(dm, state, lists), workingCopy(dm, state, lists, browser),
-      search(dm, state, browser, workingCopy, folder), treeSearch(dm, state, browser, workingCopy, folder), layout(folder),
-      designer(layout),
+      search(dm, state, browser, workingCopy, folder), treeSearch(dm, state, browser, workingCopy, folder),
+      combinedSearch(dm, state, browser, workingCopy, folder), layout(folder), designer(layout),
       entryForms({dm, state, folder, browser, search, [this] { saveDirectory(); }}, &window), w_(window), dm_(dm), state_(state), lists_(lists),
       login_(login), folder_(std::move(folder))
 {
@@ -247,6 +249,23 @@ void MainController::connectSearch()
     connect(&treeSearch, &search::TreeSearch::workingCopyShown, this, &MainController::Load_DBGrid);
     connect(w_.TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
         guarded([&] { treeSearch.nodeClicked(search::nodePath(searchTree_, item->data(0, Qt::UserRole).toInt()), searchFields()); });
+    });
+    connect(&combinedSearch, &search::CombinedSearch::statusText, &w_, &Tmain::showStatus);
+    auto searchAll = [this] {
+        if (!search.giveUpUnsavedChanges())
+            return;
+        search::TsearchAll window(combinedSearch, searchFields(), browser.tables(), dm_.currentTable, folder_, &w_);
+        window.exec();
+        // The first table searched is the current one now.
+        w_.lbTables->setCurrentRow(browser.tables().indexOf(dm_.currentTable));
+    };
+    enable(QStringLiteral("综合查询"), searchAll);
+    w_.SearchAllButton->setEnabled(true);
+    connect(w_.SearchAllButton, &QPushButton::clicked, this, [this, searchAll] { guarded(searchAll); });
+    enable(QStringLiteral("生成字段数据查询列表"), [this] {
+        search::Tkhlbw dialog(treeSearch, searchFields(), dm_.viewNumber == 1, &w_);
+        connect(&dialog, &search::Tkhlbw::treeBuilt, this, &MainController::showSearchTree);
+        dialog.exec();
     });
     auto *rebuildTree = new QAction(QStringLiteral("刷新查询列表"), w_.TreeView1);
     w_.TreeView1->setContextMenuPolicy(Qt::ActionsContextMenu);

@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "browse/grid_cursor.h"
 #include "entry/entry_forms.h"
+#include "search/combined_search.h"
 #include "search/search_tree.h"
 #include "search/single_field_search.h"
 #include "waybill/layout_designer.h"
@@ -29,6 +30,7 @@ public:
     browse::WorkingCopy workingCopy;
     search::SingleFieldSearch search;
     search::TreeSearch treeSearch;
+    search::CombinedSearch combinedSearch;
     waybill::WaybillLayout layout;
     waybill::LayoutDesigner designer;
     entry::EntryForms entryForms;

@@ -4,6 +4,7 @@
 #include "core/notice_box.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QScreen>
 #include <QWidget>
 
@@ -37,6 +38,16 @@ bool DialogPrompts::confirm(const QString &question)
 {
     TConfirmBox box(question, QApplication::activeWindow());
     return box.exec() == QDialog::Accepted;
+}
+
+void DialogPrompts::message(const QString &text)
+{
+    QMessageBox::information(QApplication::activeWindow(), QApplication::applicationDisplayName(), text);
+}
+
+void ScriptedPrompts::message(const QString &text)
+{
+    messages.append(text);
 }
 
 void ScriptedPrompts::notice(const QString &text)

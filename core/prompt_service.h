@@ -18,6 +18,8 @@ public:
     virtual void notice(const QString &text) = 0;
     // True for "是"; false for "否" or when the question is dismissed.
     virtual bool confirm(const QString &question) = 0;
+    // A plain message box, for the few windows that use one instead of the notice box.
+    virtual void message(const QString &text) { notice(text); }
 };
 
 // The process-wide service; the dialog boxes unless another one is set.
@@ -30,6 +32,7 @@ class DialogPrompts : public PromptService
 public:
     void notice(const QString &text) override;
     bool confirm(const QString &question) override;
+    void message(const QString &text) override;
 };
 
 // Records every text shown and answers questions from a queue; a question
@@ -39,8 +42,10 @@ class ScriptedPrompts : public PromptService
 public:
     void notice(const QString &text) override;
     bool confirm(const QString &question) override;
+    void message(const QString &text) override;
 
     QStringList notices;
+    QStringList messages; // plain message boxes
     QStringList questions;
     QList<bool> answers;
 };

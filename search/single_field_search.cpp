@@ -72,12 +72,25 @@ void SingleFieldSearch::mainRowEnter(const QString &field, const QStringList &fi
         dm_.ShowMessage_jd(QStringLiteral("查询条件未设置正确！"));
         return;
     }
+    dropGivenUpChanges();
+    Search_One_Field(field, value);
+}
+
+void SingleFieldSearch::dropGivenUpChanges()
+{
     if (dm_.khzl.isActive() && dm_.khzl.changeCount() > 0) {
-        // Given up by the answer above; only edits already in the copy are left to save back.
+        // Given up at the question; only edits already in the copy are left to save back.
         browser_.dropChanges();
         state_.unsavedChanges = state_.workingCopyMode && workingCopy_.hasCopyEdits();
     }
-    Search_One_Field(field, value);
+}
+
+bool SingleFieldSearch::giveUpUnsavedChanges()
+{
+    if (!discardUnsavedChanges())
+        return false;
+    dropGivenUpChanges();
+    return true;
 }
 
 bool SingleFieldSearch::mayOpenDialog()

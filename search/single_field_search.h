@@ -35,6 +35,9 @@ public:
     void Search_One_Field(const QString &field, const QString &value);
     // Enter in the main search row's value box.
     void mainRowEnter(const QString &field, const QStringList &fieldList, const QString &value);
+    // Before the combined search opens: "执行查询会丢失未保存的数据,继续吗?", and 是 gives the grid's
+    // edits up.
+    bool giveUpUnsavedChanges();
     // "单个字段查询": true when the dialog may open.
     bool mayOpenDialog();
 
@@ -58,6 +61,7 @@ Q_SIGNALS:
 
 private:
     bool discardUnsavedChanges();
+    void dropGivenUpChanges();
     void searchDirectory(const QString &field, const QString &value);
     void searchInPlace(data::ClientDataSet &dataSet, const QString &table, const QString &field, int op,
                        const QString &value);

@@ -5,8 +5,13 @@
 #include "core/prompt_service.h"
 #include "data/sql_text.h"
 #include "search/combined_search.h"
+#include "search/search_all_window.h"
 #include "support/server_fixture.h"
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -224,6 +229,52 @@ private Q_SLOTS:
         QCOMPARE((*prompts).notices.last(), QString("查询条件未设置正确！"));
         c.search.run({}, fields, conditions);
         QCOMPARE((*prompts).notices.last(), QString("无表文件可查询!"));
+    }
+
+    // The window: a row per field, the conditions kept over a refusal and restored on opening again,
+    // the table lists' double-clicks.
+    void window()
+    {
+        core::ScopedPrompts prompts;
+        Client c(server_, "kan");
+        const QStringList tableFields = c.dm.khzl.fieldNames();
+        auto open = [&] {
+            return std::make_unique<search::TsearchAll>(c.search, tableFields, c.browser.tables(), QString("名录"), c.folder);
+        };
+        auto w = open();
+        QCOMPARE(w->size(), QSize(915, 730));
+        QCOMPARE(w->rows.size(), std::min(60, int(tableFields.size())));
+        QCOMPARE(w->rows[3].field->currentText(), tableFields[3]);
+        QCOMPARE(w->rows[3].leftBracket->currentIndex(), -1);
+        const int province = int(tableFields.indexOf("省市"));
+        w->rows[1].field->setCurrentIndex(province);
+        w->rows[1].op->setCurrentIndex(4);
+        w->rows[1].value->setText("上海");
+        w->rows[1].rightBracket->setCurrentIndex(0);
+        w->SearchButton->click();
+        QCOMPARE((*prompts).notices, QStringList{"括号设置不对称！"});
+        QCOMPARE(w->rows[1].value->text(), QString("上海"));
+        w->rows[1].rightBracket->setCurrentIndex(-1);
+        w->SearchButton->click();
+        QCOMPARE(c.found(), (QStringList{"自己的", "同组的", "他人的"}));
+        QCOMPARE(w->windowTitle(), c.state.programTitle + "[当前用户：kan] [数据查询状态] ");
+
+        w = open();
+        QCOMPARE(w->rows[1].value->text(), QString("上海"));
+        QCOMPARE(w->rows[1].field->currentIndex(), province);
+        w->ClearButton->click();
+        QVERIFY(w->rows[1].value->text().isEmpty());
+        QCOMPARE(w->rows[1].field->currentIndex(), province);
+
+        emit w->ListBox1->itemDoubleClicked(w->ListBox1->item(0)); // the only table stays
+        QCOMPARE(w->searchTables(), QStringList{"名录"});
+        const auto *other = w->ListBox2->findItems("客户基本数据", Qt::MatchExactly).value(0);
+        QVERIFY(other);
+        emit w->ListBox2->itemDoubleClicked(const_cast<QListWidgetItem *>(other));
+        emit w->ListBox2->itemDoubleClicked(const_cast<QListWidgetItem *>(other));
+        QCOMPARE(w->searchTables(), (QStringList{"名录", "客户基本数据"}));
+        emit w->ListBox1->itemDoubleClicked(w->ListBox1->item(0));
+        QCOMPARE(w->searchTables(), QStringList{"客户基本数据"});
     }
 
     // Two tables: a row in both appears once, and the result cannot be saved back.

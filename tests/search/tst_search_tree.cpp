@@ -4,10 +4,14 @@
 #include "core/list_file.h"
 #include "core/prompt_service.h"
 #include "data/sql_text.h"
+#include "search/khlbw.h"
 #include "search/search_tree.h"
 #include "support/server_fixture.h"
 
 #include <QFile>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -156,6 +160,41 @@ private Q_SLOTS:
         QCOMPARE((*prompts).notices.last(), QString("查询前请先保存数据！"));
         QVERIFY(!c.state.workingCopyMode);
         c.dm.khzl.cancelUpdates();
+    }
+
+    // "客户列表窗口设置": choosing, ordering and saving the levels, and building the tree.
+    void levelDialog()
+    {
+        core::ScopedPrompts prompts;
+        Client c(server_);
+        core::writeListFile(c.tree.listFile(), {"省市"});
+        search::Tkhlbw dialog(c.tree, c.fields(), true);
+        QCOMPARE(dialog.levels(), QStringList{"省市"});
+        dialog.RemoveButton->click();
+        dialog.UpButton->click();
+        QCOMPARE((*prompts).messages, QStringList(2, "请在左边的列表中选择一个字段！"));
+        dialog.AddButton->click(); // nothing chosen on the right
+        for (const char *field : {"县市", "省市", "公司名称"}) {
+            dialog.ListBox2->setCurrentRow(int(c.fields().indexOf(field)));
+            dialog.AddButton->click();
+        }
+        QCOMPARE(dialog.levels(), (QStringList{"省市", "县市", "公司名称"}));
+        dialog.ListBox1->setCurrentRow(2);
+        dialog.DownButton->click(); // the last entry stays
+        dialog.UpButton->click();
+        QCOMPARE(dialog.levels(), (QStringList{"省市", "公司名称", "县市"}));
+        dialog.ListBox1->setCurrentRow(1);
+        dialog.RemoveButton->click();
+        dialog.SaveButton->click();
+        QCOMPARE(core::readListFile(c.tree.listFile()), (QStringList{"省市", "县市"}));
+        QSignalSpy built(&dialog, &search::Tkhlbw::treeBuilt);
+        dialog.RebuildButton->click();
+        QCOMPARE(built.count(), 1);
+        QCOMPARE(search::readTree(c.tree.treeFile()).value(1), (TreeLine{1, "浦东"}));
+        dialog.ClearButton->click();
+        dialog.RebuildButton->click();
+        QCOMPARE((*prompts).notices, QStringList{"未定义查询字段！"});
+        QCOMPARE((*prompts).messages.size(), 2);
     }
 
     void damagedTreeFile()
