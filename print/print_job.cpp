@@ -2,9 +2,14 @@
 
 #include "waybill/waybill_layout.h"
 
+#include <QElapsedTimer>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <sys/stat.h>
 
 namespace print {
 
@@ -49,11 +54,22 @@ bool beginJob(QPainter &painter, QPrinter &printer, JobResult &result)
 }
 
 JobResult printWaybills(QPrinter &printer, waybill::WaybillLayout &layout, const QStringList &searchFields,
-                        const DeviceGeometry &geometry, const std::function<PageFill(int)> &fill)
+                        const DeviceGeometry &geometry, const std::function<PageFill(int)> &fill,
+                        const JobControl &control)
 {
     JobResult result;
     QPainter painter;
+    QElapsedTimer sinceProgress;
+    sinceProgress.start();
     for (int i = 0;; ++i) {
+        if (control.progress && sinceProgress.elapsed() >= 100) {
+            control.progress(result.pages);
+            sinceProgress.restart();
+        }
+        if (control.stopRequested && *control.stopRequested && i % std::max(control.stopEvery, 1) == 0) {
+            result.stopped = true;
+            break;
+        }
         // Filled before the job begins, so a failing first fill prints nothing at all.
         const PageFill page = fill(i);
         if (page.result == PageFill::End)
@@ -71,7 +87,20 @@ JobResult printWaybills(QPrinter &printer, waybill::WaybillLayout &layout, const
     }
     if (painter.isActive())
         painter.end();
+    if (control.progress)
+        control.progress(result.pages);
     return result;
+}
+
+bool putInPlace(QTemporaryFile &written, const QString &target)
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    if (::chmod(QFile::encodeName(written.fileName()).constData(), 0666 & ~mask) != 0 ||
+        std::rename(QFile::encodeName(written.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
+        return false;
+    written.setAutoRemove(false);
+    return true;
 }
 
 JobResult printWaybills(QPrinter &printer, waybill::WaybillLayout &layout, const QStringList &searchFields,

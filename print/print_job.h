@@ -9,6 +9,7 @@
 
 class QPainter;
 class QPrinter;
+class QTemporaryFile;
 
 namespace print {
 
@@ -40,13 +41,27 @@ struct PageFill {
 struct JobResult {
     int pages = 0; // drawn; on a stop, the failing page's index
     QString error;
+    bool stopped = false; // ended at the caller's request
+};
+// Progress and a stop request for long jobs. `progress` hears the pages drawn so far about every
+// 100 ms (a caller on the user-interface thread lets its events through there); a stop is taken
+// only before a page whose index is a multiple of `stopEvery`, so every record keeps all its copies.
+struct JobControl {
+    std::function<void(int pages)> progress;
+    const bool *stopRequested = nullptr;
+    int stopEvery = 1;
 };
 JobResult printWaybills(QPrinter &printer, waybill::WaybillLayout &layout, const QStringList &searchFields,
-                        const DeviceGeometry &geometry, const std::function<PageFill(int)> &fill);
+                        const DeviceGeometry &geometry, const std::function<PageFill(int)> &fill,
+                        const JobControl &control = {});
 // Begins the job on the printer; false, with the message in `result`, when it refuses.
 bool beginJob(QPainter &painter, QPrinter &printer, JobResult &result);
 // `pages` waybills; `fill` returns a message to stop the job with.
 JobResult printWaybills(QPrinter &printer, waybill::WaybillLayout &layout, const QStringList &searchFields,
                         const DeviceGeometry &geometry, int pages, const std::function<std::optional<QString>(int)> &fill);
+
+// A PDF is written under a temporary name in its folder and takes its name only when complete:
+// gives the written file the target's name, with the permissions a new file gets.
+bool putInPlace(QTemporaryFile &written, const QString &target);
 
 } // namespace print

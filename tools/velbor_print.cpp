@@ -28,7 +28,6 @@
 #include <cstring>
 #include <limits>
 #include <malloc.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -162,18 +161,6 @@ bool parseTenths(const QString &text, std::optional<waybill::Tenths> &out)
     if (ok)
         out = waybill::Tenths(value);
     return ok;
-}
-
-// A PDF is written under a temporary name in its folder and takes its name only when complete.
-bool putInPlace(QTemporaryFile &written, const QString &target)
-{
-    const mode_t mask = umask(0);
-    umask(mask);
-    if (::chmod(QFile::encodeName(written.fileName()).constData(), 0666 & ~mask) != 0 ||
-        std::rename(QFile::encodeName(written.fileName()).constData(), QFile::encodeName(target).constData()) != 0)
-        return false;
-    written.setAutoRemove(false);
-    return true;
 }
 
 // The job's output: a PDF under a temporary name beside the target, or a printer by name.
@@ -377,7 +364,7 @@ int printReport(const ReportRequest &request)
         return fail(result.error);
     if (!reader.error().isEmpty())
         return fail(reader.error());
-    if (!request.pdf.isEmpty() && !putInPlace(written, request.pdf))
+    if (!request.pdf.isEmpty() && !print::putInPlace(written, request.pdf))
         return fail(QStringLiteral("cannot write %1: %2").arg(request.pdf, QString::fromLocal8Bit(std::strerror(errno))));
     std::printf("%d page%s of %d printed\n", result.pages, result.pages == 1 ? "" : "s", pages);
     return 0;
@@ -609,7 +596,7 @@ int main(int argc, char *argv[])
         return fail(result.error);
     if (result.pages == 0)
         return fail(QStringLiteral("no records in %1").arg(recordsName));
-    if (parser.isSet(pdf) && !putInPlace(written, parser.value(pdf)))
+    if (parser.isSet(pdf) && !print::putInPlace(written, parser.value(pdf)))
         return fail(QStringLiteral("cannot write %1: %2").arg(parser.value(pdf), QString::fromLocal8Bit(std::strerror(errno))));
     const char *what = labels ? "label" : "waybill";
     std::printf("%d %s%s printed\n", result.pages, what, result.pages == 1 ? "" : "s");
