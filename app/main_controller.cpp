@@ -1,6 +1,7 @@
 #include "app/main_controller.h"
 
 #include "core/list_file.h"
+#include "core/prompt_service.h"
 
 #include "admin/qxglw.h"
 #include "admin/searchfwjlw.h"
@@ -15,6 +16,7 @@
 #include "print/print_job.h"
 #include "print/table_view_rows.h"
 #include "print/tylbgw.h"
+#include "print/tpf.h"
 #include "search/khlbw.h"
 #include "search/search_all_window.h"
 #include "search/search_one_field_dialog.h"
@@ -555,6 +557,51 @@ void MainController::txl_printClick()
     preview.exec();
 }
 
+void MainController::N42Click()
+{
+    if (!dm_.right(QStringLiteral("打印信封"))) {
+        dm_.ShowMessage_jd(QStringLiteral("无权打印单据！"));
+        return;
+    }
+    if (!workingCopy.Save_Data_Windows_1())
+        return;
+    bool xOk = false, yOk = false;
+    w_.Edit1->text().toInt(&xOk);
+    w_.Edit2->text().toInt(&yOk);
+    if (!xOk || !yOk) {
+        dm_.ShowMessage_jd(QStringLiteral("位置校正应该填写数字!"));
+        return;
+    }
+    print::BatchRunner runner(layout, dm_.sk, browser.source(), folder_.counters());
+    const waybill::DataSetRecord sender(dm_.me);
+    runner.sender = dm_.me.isActive() ? &sender : nullptr;
+    runner.searchFields = searchFields();
+    const auto idAt = [this](int row) { return dm_.khzl.row(row)[size_t(dm_.khzl.fieldIndex(QStringLiteral("ID")))].toLongLong(); };
+    print::TpfContext context{folder_, w_.Edit1->text(), w_.Edit2->text()};
+    if (dm_.khzl.isActive() && !dm_.khzl.isEmpty() && dm_.khzl.hasField(QStringLiteral("ID")))
+        context.currentId = idAt(dm_.khzl.recNo() - 1);
+    context.selectedIds = [this, idAt] {
+        QList<qint64> ids;
+        for (const QModelIndex &index : w_.DBGrid1->selectionModel()->selectedRows())
+            ids << idAt(index.row());
+        return ids;
+    };
+    context.deselect = [this, idAt](const QList<qint64> &printed) {
+        QItemSelectionModel *selection = w_.DBGrid1->selectionModel();
+        for (const QModelIndex &index : selection->selectedRows())
+            if (printed.contains(idAt(index.row())))
+                selection->select(index, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    };
+    context.autoSetupChanged = [this](bool on) { w_.action(QStringLiteral("自动设置打印机"))->setChecked(on); };
+    context.layoutChanged = [this] { w_.Panel_xf->layoutChanged(); };
+    context.programPrinter = &printerName_;
+    print::Tpf dialog(layout, runner, std::move(context), &w_);
+    dialog.setWindowTitle(QStringLiteral("批量打印:  ") + layout.name());
+    dialog.adjustSize();
+    core::centreOnScreen(&dialog);
+    dialog.exec();
+}
+
 void MainController::connectWaybill()
 {
     connect(w_.designerPage, &waybill::DesignerPage::nodeChosen, this, &MainController::openLayoutNode);
@@ -599,6 +646,7 @@ void MainController::connectWaybill()
             [this] { SetKhZl_To_TongXunDanJu(); });
     enable(QStringLiteral("打印当前快递单"), [this] { N38Click(); });
     enable(QStringLiteral("打印客户通讯录"), [this] { txl_printClick(); });
+    enable(QStringLiteral("批量打印快递单"), [this] { N42Click(); });
     w_.PrintButton->setEnabled(true);
     connect(w_.PrintButton, &QPushButton::clicked, this, [this] { guarded([this] { N38Click(); }); });
     enable(QStringLiteral("自动设置打印机"),

@@ -45,6 +45,8 @@ public:
     // "打印当前快递单".
     void N38Click();
     void txl_printClick();
+    // "批量打印快递单".
+    void N42Click();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -81,6 +83,7 @@ private:
     core::ProgramFolder folder_;
     browse::GridCursor *gridCursor_ = nullptr;
     search::SearchTree searchTree_;
+    QString printerName_; // the printer chosen in the batch dialog
 };
 
 } // namespace app
