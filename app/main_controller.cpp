@@ -593,6 +593,11 @@ void MainController::N42Click()
                 selection->select(index, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
     };
     context.autoSetupChanged = [this](bool on) { w_.action(QStringLiteral("自动设置打印机"))->setChecked(on); };
+    context.chooseFeed = [this](waybill::Feed feed) {
+        designer.chooseFeed(feed);
+        (feed == waybill::Feed::Vertical ? w_.designerPage->RadioButton4 : w_.designerPage->RadioButton3)->setChecked(true);
+        w_.action(QStringLiteral("自动设置打印机"))->setChecked(layout.record().autoPrinterSetup());
+    };
     context.layoutChanged = [this] { w_.Panel_xf->layoutChanged(); };
     context.programPrinter = &printerName_;
     print::Tpf dialog(layout, runner, std::move(context), &w_);

@@ -151,7 +151,7 @@ Tpf::Tpf(waybill::WaybillLayout &layout, BatchRunner &runner, TpfContext context
     // A feed the user chooses switches automatic printer setup on when it changes the layout's.
     for (auto [button, feed] : {std::pair{RadioButton5, waybill::Feed::Horizontal}, std::pair{RadioButton6, waybill::Feed::Vertical}}) {
         connect(button, &QRadioButton::clicked, this, [this, feed] {
-            layout_.chooseFeed(feed);
+            context_.chooseFeed ? context_.chooseFeed(feed) : layout_.chooseFeed(feed);
             CheckBox2->setChecked(layout_.record().autoPrinterSetup());
         });
     }

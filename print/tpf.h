@@ -30,6 +30,9 @@ struct TpfContext {
     qint64 currentId = 0; // the grid's current record
     std::function<QList<qint64>()> selectedIds;
     std::function<void(const QList<qint64> &)> deselect;
+    // The user chose a feed: the designer takes it (its buttons, its undo step); the layout's own
+    // choice when unset.
+    std::function<void(waybill::Feed)> chooseFeed;
     // The menu item "自动设置打印机" follows the option.
     std::function<void(bool)> autoSetupChanged;
     // The designer canvas shows the layout as last filled.
