@@ -224,7 +224,10 @@ QString SqliteDialect::expression(const Expr &expr) const
                        + " AND " + operand(*e.high, AddLevel);
             },
             [this](const Exists &e) -> QString { return "EXISTS (" + query(*e.query) + ")"; },
-            [this](const Subquery &e) -> QString { return "(" + query(*e.query) + ")"; },
+            [this](const Subquery &e) -> QString {
+                const QString bound = pageBound(*e.query);
+                return bound.isEmpty() ? "(" + query(*e.query) + ")" : bound;
+            },
             [this](const Case &e) -> QString {
                 QString text = QStringLiteral("CASE");
                 if (e.operand)
@@ -238,6 +241,67 @@ QString SqliteDialect::expression(const Expr &expr) const
             [this](const Function &e) -> QString { return function(e); },
         },
         expr.node);
+}
+
+namespace {
+
+const ColumnRef *plainColumn(const Expr &expr)
+{
+    const auto *column = std::get_if<ColumnRef>(&expr.node);
+    return column && column->parts.size() == 1 ? column : nullptr;
+}
+
+bool sameName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// The one select of a query that has nothing but items, from and top.
+const Select *bareSelect(const Query &q)
+{
+    if (q.selects.size() != 1 || !q.into.isEmpty())
+        return nullptr;
+    const Select &s = q.selects.front();
+    if (s.distinct || s.where || s.having || !s.groupBy.empty() || s.items.size() != 1 || s.from.size() != 1
+        || !s.items.front().alias.isEmpty())
+        return nullptr;
+    return &s;
+}
+
+} // namespace
+
+// The client pages with "(select max(ID) from (select top M ID from T order by ID) as T)", which SQLite
+// answers by handing M IDs through a subquery to the aggregate. The M-th ID straight off the ID order is
+// the same value; with fewer than M rows the max of them all is, hence the second member, read only then.
+// Empty text where the query is not this idiom.
+QString SqliteDialect::pageBound(const Query &outer) const
+{
+    const Select *top = bareSelect(outer);
+    if (!top || top->top || !outer.orderBy.empty())
+        return {};
+    const auto *max = std::get_if<Function>(&top->items.front().expr->node);
+    const auto *derived = std::get_if<DerivedTable>(&top->from.front()->node);
+    if (!max || max->kind != Function::Kind::Max || max->distinct || max->args.size() != 1 || !derived)
+        return {};
+    const ColumnRef *id = plainColumn(*max->args.front());
+    const Query &inner = *derived->query;
+    const Select *first = bareSelect(inner);
+    if (!id || !first || !first->top || *first->top < 1 || inner.orderBy.size() != 1
+        || inner.orderBy.front().descending)
+        return {};
+    const ColumnRef *item = plainColumn(*first->items.front().expr);
+    const ColumnRef *order = plainColumn(*inner.orderBy.front().expr);
+    const auto *table = std::get_if<NamedTable>(&first->from.front()->node);
+    if (!item || !order || !table || !sameName(item->parts.front(), id->parts.front())
+        || !sameName(order->parts.front(), id->parts.front()))
+        return {};
+    const QString column = identifier(id->parts.front());
+    const QString source =
+        identifier(table->name) + (table->alias.isEmpty() ? QString() : " AS " + identifier(table->alias));
+    return QStringLiteral("(SELECT %1 FROM (SELECT * FROM (SELECT %1 FROM %2 ORDER BY %1 LIMIT 1 OFFSET %3)"
+                          " UNION ALL SELECT max(%1) FROM %2) LIMIT 1)")
+        .arg(column, source)
+        .arg(*first->top - 1);
 }
 
 QString SqliteDialect::function(const Function &f) const

@@ -42,6 +42,7 @@ private:
     QString operand(const ast::Expr &expr, int minPrecedence) const;
     QString chain(const ast::Binary &binary) const;
     QString function(const ast::Function &function) const;
+    QString pageBound(const ast::Query &query) const;
     QString select(const ast::Select &select) const;
     QString tableRef(const ast::TableRef &ref) const;
     QString tableRefs(const std::vector<const ast::TableRef *> &refs) const;

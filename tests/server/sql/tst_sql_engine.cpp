@@ -461,8 +461,12 @@ private slots:
         QTest::newRow("page") << "select top 3000 * from T\r\nwhere id>\r\n(select max(ID) from \r\n(select top 6000 "
                                  "ID from T  order by ID) as T)"
                                  "\r\n order by id"
-                              << "SELECT * FROM \"T\" WHERE \"id\" > (SELECT max(\"ID\") FROM (SELECT \"ID\" FROM "
-                                 "\"T\" ORDER BY \"ID\" LIMIT 6000) AS \"T\") ORDER BY \"id\" LIMIT 3000";
+                              << "SELECT * FROM \"T\" WHERE \"id\" > (SELECT \"ID\" FROM (SELECT * FROM (SELECT "
+                                 "\"ID\" FROM \"T\" ORDER BY \"ID\" LIMIT 1 OFFSET 5999) UNION ALL SELECT max(\"ID\") "
+                                 "FROM \"T\") LIMIT 1) ORDER BY \"id\" LIMIT 3000";
+        QTest::newRow("max over top, not a page") << "select max(ID) from (select top 5 ID from T order by ID desc) as T"
+                                                  << "SELECT max(\"ID\") FROM (SELECT \"ID\" FROM \"T\" ORDER BY "
+                                                     "\"ID\" DESC LIMIT 5) AS \"T\"";
         QTest::newRow("top 0") << "select top 0 * from 访问记录"
                                << "SELECT * FROM \"访问记录\" LIMIT 0";
         QTest::newRow("union member top")
@@ -821,6 +825,67 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("SEARCH 客户基本数据 USING INTEGER PRIMARY KEY (rowid>?)")),
                  qPrintable(text));
         QVERIFY2(!text.contains(QStringLiteral("TEMP B-TREE")), qPrintable(text));
+    }
+
+    // The page bound read off the ID order gives the rows SQLite gives for the client's own form.
+    void pagesMatchOriginalForm_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<int>("skipped"); // rows before the page; 0 is the client's first-page form
+        QTest::addColumn<int>("pageSize");
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<QString>("expected");
+
+        const QString nullIds = QStringLiteral("create table #n (ID int null, a int)\r\n"
+                                               "insert into #n values (NULL,1),(NULL,2),(3,3),(5,4),(5,5)");
+        const QString empty = QStringLiteral("select top 0 *  into 空表 from  默认表结构");
+        QTest::newRow("first page") << QString() << "客户基本数据" << 0 << 2 << QString() << "1;2";
+        QTest::newRow("gap inside") << QString() << "客户基本数据" << 2 << 2 << QString() << "3;5";
+        QTest::newRow("after gap") << QString() << "客户基本数据" << 4 << 2 << QString() << "8;9";
+        QTest::newRow("odd size") << QString() << "客户基本数据" << 3 << 3 << QString() << "5;8;9";
+        QTest::newRow("exactly all") << QString() << "客户基本数据" << 6 << 2 << QString() << "";
+        QTest::newRow("past the end") << QString() << "客户基本数据" << 8 << 2 << QString() << "";
+        QTest::newRow("other condition") << QString() << "客户基本数据" << 1 << 2 << " and 省市='上海'" << "3;8";
+        QTest::newRow("temporary") << searchShanghai << "#wang" << 1 << 5 << QString() << "3";
+        QTest::newRow("temporary past the end") << searchShanghai << "#wang" << 4 << 5 << QString() << "";
+        QTest::newRow("empty first page") << empty << "空表" << 0 << 2 << QString() << "";
+        QTest::newRow("empty second page") << empty << "空表" << 2 << 2 << QString() << "";
+        QTest::newRow("null IDs first page") << nullIds << "#n" << 0 << 2 << QString() << "";
+        QTest::newRow("null IDs inside") << nullIds << "#n" << 2 << 2 << QString() << "";
+        QTest::newRow("null IDs then value") << nullIds << "#n" << 3 << 2 << QString() << "5;5";
+        QTest::newRow("duplicate IDs") << nullIds << "#n" << 4 << 2 << QString() << "";
+        QTest::newRow("null IDs past the end") << nullIds << "#n" << 9 << 2 << QString() << "";
+    }
+
+    void pagesMatchOriginalForm()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, table);
+        QFETCH(int, skipped);
+        QFETCH(int, pageSize);
+        QFETCH(QString, condition);
+        QFETCH(QString, expected);
+        if (!setup.isEmpty())
+            QCOMPARE(execute(setup), QString());
+        const int top = skipped < 1 ? 1 : skipped;
+        const QString comparison = skipped < 1 ? QStringLiteral(">=") : QStringLiteral(">");
+        const QString client = QStringLiteral("select top %1 ID from %2\r\nwhere id%3\r\n(select max(ID) from \r\n"
+                                              "(select top %4 ID from %2  order by ID) as T)%5\r\n order by id")
+                                   .arg(pageSize)
+                                   .arg(table, comparison)
+                                   .arg(top)
+                                   .arg(condition);
+        const QString original = QStringLiteral("SELECT ID FROM \"%1\" WHERE id %2 (SELECT max(ID) FROM (SELECT ID FROM "
+                                                "\"%1\" ORDER BY ID LIMIT %3) AS T)%4 ORDER BY id LIMIT %5")
+                                     .arg(table, comparison)
+                                     .arg(top)
+                                     .arg(condition)
+                                     .arg(pageSize);
+        const auto statements = sql::parseBatch(client);
+        QVERIFY(sqliteText(statements.front()).contains(QStringLiteral("OFFSET %1").arg(top - 1)));
+        QCOMPARE(raw(original), expected);
+        QCOMPARE(query(client), expected);
     }
 
     void refineColumns()
