@@ -635,8 +635,8 @@ private Q_SLOTS:
                                        << 0 << "3 waybills printed";
         QTest::newRow("a layout the tree does not list")
             << QStringList{"--layout", "未列出", "--records", "records.json", "--pdf", "x.pdf"} + sender << 0 << "3 waybills";
-        QTest::newRow("no parameter file") << QStringList{"--layout", "标签14", "--records", "records.json", "--pdf", "x.pdf"}
-                                           << 1 << "no parameter file danju/标签14.cs";
+        QTest::newRow("no parameter file") << QStringList{"--layout", "二号信封", "--records", "records.json", "--pdf", "x.pdf"}
+                                           << 1 << "no parameter file danju/二号信封.cs";
         QTest::newRow("mistyped home")
             << QStringList{"--home", "/nonexistent", "--layout", name_, "--records", "records.json", "--pdf", "x.pdf"} << 1
             << "no parameter file danju/测试标签.cs";
