@@ -4,11 +4,6 @@ namespace entry {
 
 using data::sqlValue;
 
-data::SqlText dictionaryStatement(const QString &field)
-{
-    return {QStringLiteral("Select * from 数据字典"), QStringLiteral("where 字段名称 = '") + sqlValue(field) + u'\''};
-}
-
 data::SqlText provinceStatement() { return {QStringLiteral("Select distinct 省市 from 邮政编码")}; }
 
 data::SqlText countyStatement(const QString &province)
@@ -29,7 +24,7 @@ data::SqlText industryLevelStatement(int level, const QStringList &higher)
 data::SqlText classificationEditorStatement(int box, const QStringList &higher)
 {
     if (box <= 1)
-        return {QStringLiteral("Select distinct 数据分类1 from 数据分类")};
+        return data::classificationStatement();
     QStringList columns;
     for (int i = 1; i <= box; ++i)
         columns << QStringLiteral("数据分类%1").arg(i);

@@ -2,12 +2,11 @@
 // The statements of the entry forms and their lookups. Every value goes through data::sqlValue;
 // field and table names are written bare and come only from the datasets' own field lists.
 
-#include "data/sql_text.h"
+#include "data/lookup_lists.h"
 
 namespace entry {
 
-// Values of one field in 数据字典.
-data::SqlText dictionaryStatement(const QString &field);
+using data::dictionaryStatement;
 data::SqlText provinceStatement();
 data::SqlText countyStatement(const QString &province);
 // The classification list of `level` (1–4) under the higher levels' values (level − 1 of them).

@@ -29,23 +29,10 @@ bool isReadOnlyName(const QString &field)
     return names.contains(field);
 }
 
-FieldListFiles customerListFiles(const core::ProgramFolder &folder, const QString &table)
-{
-    const QString set = folder.settings();
-    return {set + table + QStringLiteral("_khzlFieldList.dat"), set + table + QStringLiteral("_khzlFieldList_select.dat"),
-            set + QStringLiteral("khzlFieldList.dat"), set + QStringLiteral("khzlFieldList_select.dat")};
-}
-
 FieldListFiles senderListFiles(const core::ProgramFolder &folder)
 {
     const QString set = folder.settings();
     return {set + QStringLiteral("fxrFieldList.dat"), set + QStringLiteral("fxrFieldList_select.dat"), {}, {}};
-}
-
-void copyTemplateWhenMissing(const QString &file, const QString &templateFile)
-{
-    if (!templateFile.isEmpty() && !QFile::exists(file) && QFile::exists(templateFile))
-        core::writeListFile(file, core::readListFile(templateFile));
 }
 
 QStringList boxFields(const QStringList &tableFields, const QString &listFile, const QString &templateFile,
@@ -67,12 +54,6 @@ QStringList boxFields(const QStringList &tableFields, const QString &listFile, c
         if (!hidden.contains(name))
             shown << name;
     return shown.mid(0, MaxBoxes);
-}
-
-QStringList selectionFields(const QString &selectFile, const QString &templateFile)
-{
-    copyTemplateWhenMissing(selectFile, templateFile);
-    return core::readListFile(selectFile);
 }
 
 QString customerLookupFieldFile(const core::ProgramFolder &folder, const QString &user, int view)

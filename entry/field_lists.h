@@ -2,9 +2,7 @@
 // Which fields the entry forms give a box, in which order, and which boxes get a list of values:
 // the list files in the settings folder, the system fields and the box limit.
 
-#include "core/program_folder.h"
-
-#include <QStringList>
+#include "data/lookup_lists.h"
 
 namespace entry {
 
@@ -16,27 +14,17 @@ const QStringList &duplicateWindowHiddenFields();
 bool isReadOnlyName(const QString &field);
 inline constexpr int MaxBoxes = 50;
 
-// The two list files of one form, and the templates copied to them when missing (empty for none).
-struct FieldListFiles {
-    QString list;
-    QString select;
-    QString listTemplate;
-    QString selectTemplate;
-};
-FieldListFiles customerListFiles(const core::ProgramFolder &folder, const QString &table);
+using data::copyTemplateWhenMissing;
+using data::customerListFiles;
+using data::FieldListFiles;
+using data::selectionFields;
 FieldListFiles senderListFiles(const core::ProgramFolder &folder);
-
-// Copies the template to `file` when the file is missing; the template itself is only read.
-void copyTemplateWhenMissing(const QString &file, const QString &templateFile);
 
 // The fields that get a box: the list file (made from its template when missing) pruned to the
 // table's fields and written back, or all fields when it keeps none; then without `hidden`, at
 // most MaxBoxes.
 QStringList boxFields(const QStringList &tableFields, const QString &listFile, const QString &templateFile,
                       const QStringList &hidden);
-
-// The fields whose boxes get a list of values (made from its template when missing).
-QStringList selectionFields(const QString &selectFile, const QString &templateFile);
 
 // The lookup row's remembered field, per user and view.
 QString customerLookupFieldFile(const core::ProgramFolder &folder, const QString &user, int view);

@@ -4,30 +4,6 @@
 
 namespace entry {
 
-QStringList readColumn(data::ClientDataSet &dataSet, const data::SqlText &sql, const QString &field, bool skipEmpty)
-{
-    dataSet.close();
-    dataSet.setCommandText(sql.text());
-    dataSet.open();
-    dataSet.fetchAll();
-    QStringList values;
-    const int column = dataSet.fieldIndex(field);
-    if (column >= 0) {
-        for (int i = 0; i < dataSet.recordCount(); ++i) {
-            const QString value = dataSet.row(i)[size_t(column)].toString();
-            if (!skipEmpty || !value.isEmpty())
-                values << value;
-        }
-    }
-    dataSet.close();
-    return values;
-}
-
-QStringList dictionaryValues(data::TDataModule1 &dm, const QString &field)
-{
-    return readColumn(dm.zidian, dictionaryStatement(field), QStringLiteral("字典内容"));
-}
-
 QStringList provinces(data::TDataModule1 &dm)
 {
     return readColumn(dm.s1, provinceStatement(), QStringLiteral("省市"));

@@ -1,6 +1,7 @@
 #include "combined_search.h"
 
 #include "core/list_file.h"
+#include "data/lookup_lists.h"
 #include "data/sql_text.h"
 #include "single_field_search.h"
 
@@ -214,6 +215,16 @@ bool CombinedSearch::run(const QStringList &tables, const QStringList &fields, c
     }
     saveConditions(folder_, rows);
     return true;
+}
+
+QStringList CombinedSearch::valueList(const QString &table, const QString &field)
+{
+    const data::FieldListFiles files = data::customerListFiles(folder_, table);
+    if (!table.isEmpty() && data::selectionFields(files.select, files.selectTemplate).contains(field))
+        return data::dictionaryValues(dm_, field);
+    if (field == QStringLiteral("数据分类1"))
+        return data::classificationValues(dm_);
+    return {};
 }
 
 } // namespace search

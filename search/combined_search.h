@@ -59,6 +59,9 @@ public:
     // "查询" over `tables` with the rows over `fields` (the current table's); false when it did not
     // run or failed.
     bool run(const QStringList &tables, const QStringList &fields, const QList<ConditionRow> &rows);
+    // The values a row's box offers for `field` of `table`: its dictionary values when the table's
+    // selection list names it, the first classification level for 数据分类1, else none.
+    QStringList valueList(const QString &table, const QString &field);
 
 Q_SIGNALS:
     void statusText(const QString &text);

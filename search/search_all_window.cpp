@@ -36,11 +36,20 @@ TsearchAll::TsearchAll(CombinedSearch &search, const QStringList &fields, const 
         auto *number = new QLabel(QString::number(r + 1), box);
         number->setGeometry(4, top, 18, 22);
         Row row{pick(leftBrackets(), 90, 24, top), pick(fields, 90, 120, top), pick(operators(), 90, 216, top),
-                new QLineEdit(box), pick(rightBrackets(), 90, 470, top), pick(relations(), 90, 566, top)};
+                nullptr, nullptr, pick(rightBrackets(), 90, 470, top), pick(relations(), 90, 566, top)};
         row.leftBracket->setCurrentIndex(-1);
         row.rightBracket->setCurrentIndex(-1);
         row.field->setCurrentIndex(r);
-        row.value->setGeometry(312, top, 150, 22);
+        const QStringList values = search.valueList(currentTable, fields[r]);
+        if (values.isEmpty()) {
+            row.value = new QLineEdit(box);
+            row.value->setGeometry(312, top, 150, 22);
+        } else {
+            row.valueList = pick(values, 150, 312, top);
+            row.valueList->setEditable(true);
+            row.valueList->setCurrentIndex(-1);
+            row.value = row.valueList->lineEdit();
+        }
         rows.append(row);
     }
     box->setMinimumSize(660, 4 + 24 * count);

@@ -21,7 +21,8 @@ public:
 
     struct Row {
         QComboBox *leftBracket, *field, *op;
-        QLineEdit *value;
+        QLineEdit *value;     // the text, also of a box with a list
+        QComboBox *valueList; // the box when the field has a list of values, else null
         QComboBox *rightBracket, *relation;
     };
     QList<Row> rows;

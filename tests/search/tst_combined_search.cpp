@@ -3,6 +3,7 @@
 
 #include "core/list_file.h"
 #include "core/prompt_service.h"
+#include "data/lookup_lists.h"
 #include "data/sql_text.h"
 #include "search/combined_search.h"
 #include "search/search_all_window.h"
@@ -275,6 +276,38 @@ private Q_SLOTS:
         QCOMPARE(w->searchTables(), (QStringList{"名录", "客户基本数据"}));
         emit w->ListBox1->itemDoubleClicked(w->ListBox1->item(0));
         QCOMPARE(w->searchTables(), QStringList{"客户基本数据"});
+    }
+
+    // A field of the table's selection list offers its dictionary values, 数据分类1 the first
+    // classification level, any other field a plain box; a value picked or typed is the row's value.
+    void valueLists()
+    {
+        run("insert into 数据字典 (字段名称, 字典内容) values ('省市', '上海'), ('省市', '北''京'), ('联系人', '张三')\r\n"
+            "insert into 数据分类 (数据分类1, 数据分类2) values ('批发', '食品'), ('批发', '日用'), ('零售', null)");
+        core::ScopedPrompts prompts;
+        Client c(server_, "kan");
+        core::writeListFile(data::customerListFiles(c.folder, "名录").select, {"省市"});
+        const QStringList tableFields = c.dm.khzl.fieldNames();
+        search::TsearchAll w(c.search, tableFields, c.browser.tables(), QString("名录"), c.folder);
+        auto items = [&](const QString &field) {
+            const search::TsearchAll::Row &row = w.rows[tableFields.indexOf(field)];
+            QStringList list;
+            for (int i = 0; row.valueList && i < row.valueList->count(); ++i)
+                list << row.valueList->itemText(i);
+            return list;
+        };
+        QCOMPARE(items("省市"), (QStringList{"上海", "北'京"}));
+        QStringList classes = items("数据分类1");
+        classes.sort();
+        QCOMPARE(classes, (QStringList{"批发", "零售"}));
+        QVERIFY(!w.rows[tableFields.indexOf("联系人")].valueList);
+        const search::TsearchAll::Row &province = w.rows[tableFields.indexOf("省市")];
+        QVERIFY(province.value->text().isEmpty());
+        province.valueList->setCurrentIndex(1);
+        QCOMPARE(w.conditions()[tableFields.indexOf("省市")].value, QString("北'京"));
+        province.value->setText("广州");
+        QCOMPARE(w.conditions()[tableFields.indexOf("省市")].value, QString("广州"));
+        run("delete from 数据字典\r\ndelete from 数据分类");
     }
 
     // Two tables: a row in both appears once, and the result cannot be saved back.
