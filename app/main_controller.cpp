@@ -253,11 +253,15 @@ void MainController::connectSearch()
         guarded([&] { treeSearch.nodeClicked(search::nodePath(searchTree_, item->data(0, Qt::UserRole).toInt()), searchFields()); });
     });
     connect(&combinedSearch, &search::CombinedSearch::statusText, &w_, &Tmain::showStatus);
+    connect(&workingCopy, &browse::WorkingCopy::savingBackEnabled, this,
+            [this](bool enabled) { w_.BitBtn2->setEnabled(enabled && !state_.multiTableResult); });
+    connect(w_.BitBtn2, &QAction::triggered, this, [this] { guarded([this] { workingCopy.BitBtn2Click(); }); });
     auto searchAll = [this] {
         if (!search.giveUpUnsavedChanges())
             return;
         search::TsearchAll window(combinedSearch, searchFields(), browser.tables(), dm_.currentTable, folder_, &w_);
         window.exec();
+        w_.BitBtn2->setEnabled(state_.workingCopyMode && !state_.multiTableResult);
         // The first table searched is the current one now.
         w_.lbTables->setCurrentRow(browser.tables().indexOf(dm_.currentTable));
     };

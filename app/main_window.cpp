@@ -197,6 +197,9 @@ void Tmain::createToolBar()
     }
     khgl->setEnabled(true);
     ToolBar1->hide();
+    BitBtn2 = new QAction(u"保存修改的查询数据到正式数据中"_s, this);
+    BitBtn2->setObjectName(u"BitBtn2"_s);
+    BitBtn2->setEnabled(false);
 }
 
 QWidget *Tmain::createLeftPanel()

@@ -64,6 +64,10 @@ public:
     QAction *DinDan_windows = nullptr, *SaveButton = nullptr, *refreshdata = nullptr, *left_qi = nullptr,
             *center_qi = nullptr, *right_qi = nullptr, *Email_kh = nullptr, *web_kh = nullptr, *khgl = nullptr;
 
+    // Saving back the working copy: no button shows it; the working copy's searches enable it and a
+    // result over several tables disables it.
+    QAction *BitBtn2 = nullptr;
+
     // Left panel beside the directory panel (hidden until the directory view is shown).
     QSplitter *Splitter1 = nullptr;
     QWidget *LeftPanel = nullptr;

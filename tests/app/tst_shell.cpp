@@ -264,6 +264,27 @@ private Q_SLOTS:
         QCOMPARE(testing::rowsOf(*other, "select 联系人 from 客户基本数据 where 职务 = '关窗前'"), QStringList{"王3499"});
     }
 
+    // Saving back follows the working copy: on after a search of one table, off after one of two.
+    void savingBackFollowsTheSearch()
+    {
+        server_.connect()->execute("runsql_dp", "select top 0 * into 客户副本 from 客户基本数据");
+        core::ScopedPrompts prompts;
+        Program p(server_.address(), "admin");
+        p.login.login();
+        p.controller.activate();
+        QVERIFY(!p.window.BitBtn2->isEnabled());
+        const QStringList fields = p.dm.khzl.fieldNames();
+        QList<search::ConditionRow> rows(1);
+        rows[0].field = int(fields.indexOf("联系人"));
+        rows[0].op = 4;
+        rows[0].value = "王3499";
+        QVERIFY(p.controller.combinedSearch.run({"客户基本数据", "客户副本"}, fields, rows));
+        QVERIFY(!p.window.BitBtn2->isEnabled());
+        QVERIFY(p.controller.combinedSearch.run({"客户基本数据"}, fields, rows));
+        QVERIFY(p.window.BitBtn2->isEnabled());
+        server_.connect()->execute("runsql_dp", "drop table 客户副本");
+    }
+
     // Opening a table shows its search tree from the tree file; a click on a node searches.
     void searchTreeFromItsFile()
     {
