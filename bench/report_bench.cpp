@@ -67,8 +67,10 @@ double bareEngine(const QString &pdf, int rows, double *peakMb)
             painter.drawLine(at(15), at(25 + 10 * k), at(195), at(25 + 10 * k));
         double x = 15;
         painter.drawLine(at(x), at(25), at(x), at(275));
-        for (int w : kWidths)
-            painter.drawLine(at(x += w), at(25), at(x), at(275));
+        for (int w : kWidths) {
+            x += w;
+            painter.drawLine(at(x), at(25), at(x), at(275));
+        }
         painter.setFont(title);
         painter.drawText(at(80), at(20), QStringLiteral("新增表格大标题"));
         painter.setFont(body);
