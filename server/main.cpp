@@ -103,6 +103,9 @@ int main(int argc, char *argv[])
     }
     server::AccountSets accountSets(dataDir, !parser.isSet(QStringLiteral("no-create")));
     server::Listener listener(accountSets, limits);
+    // A burst of connections (an office starting up) waits in the kernel's queue instead of
+    // having its handshakes dropped and retried seconds later.
+    listener.setListenBacklogSize(1024);
     if (!listener.listen(address, quint16(port))) {
         std::fprintf(stderr,
                      "velbor-server: cannot listen on %s: %s\n"

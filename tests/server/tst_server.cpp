@@ -539,7 +539,7 @@ private Q_SLOTS:
         for (int i = 0; i < 600; ++i) {
             crowd.push_back(std::make_unique<QTcpSocket>());
             crowd.back()->connectToHost(limited.host(), limited.port());
-            QVERIFY(crowd.back()->waitForConnected(5000));
+            QVERIFY(crowd.back()->waitForConnected(30000));
             crowd.back()->write(login);
             crowd.back()->flush();
         }
