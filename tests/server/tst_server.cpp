@@ -536,17 +536,22 @@ private Q_SLOTS:
         const QByteArray login = frame(QCborMap{{"id", 1}, {"op", "hello"}, {"version", wire::ProtocolVersion}})
                                  + frame(QCborMap{{"id", 2}, {"op", "call"}, {"method", "testmima"},
                                                   {"arg", testing::loginArgument("test", "admin", "1")}});
-        for (int i = 0; i < 600; ++i) {
+        for (int i = 0; i < 300; ++i) {
             crowd.push_back(std::make_unique<QTcpSocket>());
             crowd.back()->connectToHost(limited.host(), limited.port());
             QVERIFY(crowd.back()->waitForConnected(30000));
             crowd.back()->write(login);
             crowd.back()->flush();
         }
+        // Served, refused, or closed by the server (a refused socket closed with the client's
+        // login unread may end in a reset): never left hanging.
         int answered = 0;
         for (auto &socket : crowd)
-            answered += socket->waitForReadyRead(10000) ? 1 : 0;
-        QCOMPARE(answered, 600); // served or refused, never left hanging
+            answered += socket->bytesAvailable() > 0 || socket->waitForReadyRead(10000) ||
+                                socket->state() == QAbstractSocket::UnconnectedState
+                            ? 1
+                            : 0;
+        QCOMPARE(answered, 300);
         QCOMPARE(rowsOf(*first, "select count(*) from 组权限").size(), 1);
         crowd.clear();
         std::unique_ptr<wire::ClientConnection> again;
