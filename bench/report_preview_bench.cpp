@@ -2,6 +2,7 @@
 // velbor-server: opening it (first page drawn) and jumping to its last page (drawn).
 
 #include "bench_support.h"
+#include "client_login.h"
 #include "directory_table.h"
 #include "print/report_design.h"
 #include "print/table_view_rows.h"
@@ -24,10 +25,7 @@ int main(int argc, char *argv[])
     state.loginUser = QStringLiteral("admin");
     data::WorkingCopyLists lists;
     data::TDataModule1 dm(state, lists);
-    dm.host = server.host();
-    dm.port = server.port();
-    dm.connect();
-    dm.callServer(QStringLiteral("testmima"), testing::loginArgument(QStringLiteral("bench"), QStringLiteral("admin"), QStringLiteral("1")));
+    bench::logIn(dm, server);
     dm.sk.execute(QStringLiteral("runsql_dp"), QStringLiteral("select top 0 *  into 名录 from  默认表结构"));
     std::fprintf(stderr, "filling...\n");
     bench::fillDirectoryTable(server.dataDir() + "/bench.db");

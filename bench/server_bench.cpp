@@ -2,6 +2,7 @@
 // on a 1,000,000-row directory table. Prints a Markdown table of medians and ratios.
 
 #include "bench_support.h"
+#include "client_login.h"
 #include "browse/page_statement.h"
 #include "data/sql_text.h"
 #include "directory_table.h"
@@ -160,14 +161,7 @@ int main(int argc, char *argv[])
     state.loginUser = QStringLiteral("admin");
     data::WorkingCopyLists lists;
     data::TDataModule1 dm(state, lists);
-    dm.host = server.host();
-    dm.port = server.port();
-    dm.connect();
-    dm.callServer(QStringLiteral("testmima"), testing::loginArgument(QStringLiteral("bench"), state.loginUser, "1"));
-    dm.zh.setCommandText(data::SqlText{"Select * from 员工账号,组权限", "where 用户名称 ='admin'", "and 密码 ='1'",
-                                       "and 组名=所属组名"}
-                             .text());
-    dm.zh.open();
+    bench::logIn(dm, server);
     browse::TableBrowser browser(dm, state, lists);
     browse::WorkingCopy copy(dm, state, lists, browser);
     QTemporaryDir home;

@@ -5,6 +5,7 @@
 // arguments.
 
 #include "bench_support.h"
+#include "client_login.h"
 #include "core/prompt_service.h"
 #include "support/server_fixture.h"
 #include "transfer/export_job.h"
@@ -61,13 +62,7 @@ int runSize(const QString &source, qint64 rows, const QString &folder)
     state.loginUser = QStringLiteral("admin");
     data::WorkingCopyLists lists;
     data::TDataModule1 dm(state, lists);
-    dm.host = server.host();
-    dm.port = server.port();
-    dm.connect();
-    dm.callServer(QStringLiteral("testmima"), testing::loginArgument(QStringLiteral("bench"), QStringLiteral("admin"), QStringLiteral("1")));
-    dm.zh.setCommandText(QStringLiteral("Select * from 员工账号,组权限\r\nwhere 用户名称 ='admin'\r\nand 密码 ='1'\r\nand 组名=所属组名"));
-    dm.zh.open();
-    dm.openAccessRecord();
+    bench::logIn(dm, server);
     for (const char *table : {"导入表", "原始表"})
         dm.sk.execute(QStringLiteral("runsql_dp"), QStringLiteral("select top 0 *  into %1 from  默认表结构").arg(QString::fromUtf8(table)));
 
