@@ -8,7 +8,7 @@
 #include "entry/entry_client.h"
 #include "entry/khzl_inputw.h"
 #include "entry/province_fill.h"
-#include "server/sql/engine.h"
+#include "server/sql/sqlite_engine.h"
 
 #include <QApplication>
 #include <cstdio>

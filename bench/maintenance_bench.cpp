@@ -6,7 +6,7 @@
 #include "directory_table.h"
 #include "maintenance/bulk_commands.h"
 #include "maintenance/table_structure.h"
-#include "server/sql/engine.h"
+#include "server/sql/sqlite_engine.h"
 #include "support/server_fixture.h"
 #include "wire/sql_names.h"
 

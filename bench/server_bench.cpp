@@ -10,7 +10,7 @@
 #include <QTemporaryDir>
 #include "data/client_dataset.h"
 #include "data/dataset_model.h"
-#include "server/sql/engine.h"
+#include "server/sql/sqlite_engine.h"
 #include "support/server_fixture.h"
 
 #include <QCoreApplication>

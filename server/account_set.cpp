@@ -1,11 +1,10 @@
 #include "account_set.h"
 
 #include "server/sql/engine.h"
+#include "server/sql/dialect.h"
 #include "wire/starter_postal_codes.h"
 
-#include <QFile>
 #include <QMutex>
-#include <sqlite3.h>
 
 namespace server {
 
@@ -57,8 +56,6 @@ bool isValidAccountSetName(const QString &name)
             return false;
     return true;
 }
-
-QString AccountSets::pathOf(const QString &name) const { return QDir(dataDir_).filePath(name + ".db"); }
 
 QStringList accountSetSchema()
 {
@@ -112,46 +109,6 @@ QStringList accountSetSchema()
     return s;
 }
 
-namespace {
-
-sqlite3 *openFile(const QString &path, int flags)
-{
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
-        sqlite3_close(db);
-        throw sql::SqlError(QStringLiteral("无法打开账套数据库: %1").arg(message));
-    }
-    sqlite3_busy_timeout(db, 15000);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY;", nullptr,
-                 nullptr, nullptr);
-    return db;
-}
-
-} // namespace
-
-void AccountSets::create(const QString &name) const
-{
-    // Built under a scratch name and renamed, so a failure never leaves a half-made account set.
-    const QString path = pathOf(name);
-    const QString scratch = path + ".new";
-    QFile::remove(scratch);
-    sqlite3 *db = openFile(scratch, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    try {
-        sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
-        sql::SqliteEngine(db).execute(accountSetSchema().join("\r\n"));
-    } catch (...) {
-        sqlite3_close(db);
-        QFile::remove(scratch);
-        throw;
-    }
-    sqlite3_close(db);
-    if (!QFile::rename(scratch, path)) {
-        QFile::remove(scratch);
-        throw sql::SqlError(QStringLiteral("无法创建账套: %1").arg(name));
-    }
-}
-
 std::unique_ptr<AccountSet> AccountSets::open(const QString &name, const QString &user,
                                               const QString &password) const
 {
@@ -159,58 +116,49 @@ std::unique_ptr<AccountSet> AccountSets::open(const QString &name, const QString
         throw sql::SqlError(QStringLiteral("账套名称无效: %1").arg(name));
     {
         QMutexLocker lock(&creationLock);
-        if (!QFile::exists(pathOf(name))) {
+        if (!store_->exists(name)) {
             if (!mayCreate_)
                 throw sql::SqlError(QStringLiteral("账套不存在: %1").arg(name));
             if (user != QLatin1StringView(DefaultUser) || password != QLatin1StringView(DefaultPassword))
                 return nullptr;
-            QDir().mkpath(dataDir_);
-            create(name);
+            store_->create(name);
         }
     }
-    return std::make_unique<AccountSet>(openFile(pathOf(name), SQLITE_OPEN_READWRITE));
-}
-
-AccountSet::AccountSet(sqlite3 *db) : db_(db), engine_(std::make_unique<sql::SqliteEngine>(db)) {}
-
-AccountSet::~AccountSet()
-{
-    engine_.reset();
-    sqlite3_close_v2(db_);
+    return std::make_unique<AccountSet>(store_->connect(name));
 }
 
 bool AccountSet::admits(const QString &user, const QString &password) const
 {
-    const auto rows = engine_->rows(
-        QStringLiteral("select count(*) from 员工账号, 组权限 where 用户名称 = ?1 and 密码 = ?2 and 组名 = 所属组名"),
-        {user, password});
+    const auto rows = engine_->readAll(
+        QStringLiteral("select count(*) from 员工账号, 组权限 where 用户名称 = %1 and 密码 = %2 and 组名 = 所属组名")
+            .arg(sql::Dialect::stringLiteral(user), sql::Dialect::stringLiteral(password)));
     return !rows.empty() && rows.front().front().toLongLong() != 0;
 }
 
 QStringList AccountSet::directoryTables() const
 {
     QStringList names;
-    for (const QStringList &row :
-         engine_->rows(QStringLiteral("select name from sqlite_master where type = 'table' and name not like "
-                                      "'sqlite\\_%' escape '\\' order by rowid")))
-        if (!systemTables().contains(row[0], Qt::CaseInsensitive))
-            names << row[0];
+    for (const QString &table : engine_->tables())
+        if (!systemTables().contains(table, Qt::CaseInsensitive))
+            names << table;
     return names;
 }
 
 QStringList AccountSet::tablesOfUser(const QString &user) const
 {
     const QStringList all = directoryTables();
-    const auto group = engine_->rows(
-        QStringLiteral("select 组名, 管理员 from 员工账号, 组权限 where 用户名称 = ?1 and 组名 = 所属组名"), {user});
-    if (group.empty() || group.front()[1].toLongLong() != 0)
+    const auto group = engine_->readAll(
+        QStringLiteral("select 组名, 管理员 from 员工账号, 组权限 where 用户名称 = %1 and 组名 = 所属组名")
+            .arg(sql::Dialect::stringLiteral(user)));
+    if (group.empty() || group.front()[1].toBool())
         return all;
-    const auto granted = engine_->rows(QStringLiteral("select 表名 from 表权限 where 组名 = ?1 order by ID"),
-                                       {group.front()[0]});
+    const auto granted =
+        engine_->readAll(QStringLiteral("select 表名 from 表权限 where 组名 = %1 order by ID")
+                             .arg(sql::Dialect::stringLiteral(group.front()[0].toString())));
     QStringList names;
-    for (const QStringList &row : granted)
+    for (const wire::Row &row : granted)
         for (const QString &t : all)
-            if (t.compare(row[0], Qt::CaseInsensitive) == 0 && !names.contains(t))
+            if (t.compare(row[0].toString(), Qt::CaseInsensitive) == 0 && !names.contains(t))
                 names << t;
     return granted.empty() ? all : names;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Account sets: one SQLite file per account set in the server's data folder.
+// Account sets, each held by the backend: one SQLite file in the data folder, or one PostgreSQL schema.
 
 #include "server/sql/engine.h"
 #include "wire/sql_names.h"
@@ -8,8 +8,6 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
-
-struct sqlite3;
 
 namespace server {
 
@@ -27,8 +25,7 @@ bool isValidAccountSetName(const QString &name);
 // login and the table lists make of its system tables.
 class AccountSet {
 public:
-    explicit AccountSet(sqlite3 *db);
-    ~AccountSet();
+    explicit AccountSet(std::unique_ptr<sql::Engine> engine) : engine_(std::move(engine)) {}
     AccountSet(const AccountSet &) = delete;
     AccountSet &operator=(const AccountSet &) = delete;
 
@@ -41,24 +38,34 @@ public:
     QStringList tablesOfUser(const QString &user) const;
 
 private:
-    sqlite3 *db_;
-    std::unique_ptr<sql::SqliteEngine> engine_;
+    std::unique_ptr<sql::Engine> engine_;
 };
+
+// Where a backend keeps its account sets.
+class Store {
+public:
+    virtual ~Store() = default;
+    virtual bool exists(const QString &name) const = 0;
+    // Makes the account set from accountSetSchema(), all or nothing. Throws sql::SqlError.
+    virtual void create(const QString &name) const = 0;
+    // A new connection to an existing account set. Throws sql::SqlError.
+    virtual std::unique_ptr<sql::Engine> connect(const QString &name) const = 0;
+};
+
+// One SQLite file per account set in `dataDir`.
+std::unique_ptr<Store> sqliteStore(const QString &dataDir);
 
 class AccountSets {
 public:
-    AccountSets(QString dataDir, bool mayCreate) : dataDir_(std::move(dataDir)), mayCreate_(mayCreate) {}
+    AccountSets(std::unique_ptr<Store> store, bool mayCreate) : store_(std::move(store)), mayCreate_(mayCreate) {}
 
     // Opens a connection to the account set. A missing one is created, when allowed, only for the
     // default account's credentials, and then holds that account; for any other login to a missing
     // set the answer is null, so a mistyped name never makes a set. Throws sql::SqlError.
     std::unique_ptr<AccountSet> open(const QString &name, const QString &user, const QString &password) const;
-    QString pathOf(const QString &name) const;
 
 private:
-    void create(const QString &name) const;
-
-    QString dataDir_;
+    std::unique_ptr<Store> store_;
     bool mayCreate_;
 };
 

@@ -101,7 +101,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "velbor-server: cannot create the data folder %s\n", qPrintable(dataDir));
         return 1;
     }
-    server::AccountSets accountSets(dataDir, !parser.isSet(QStringLiteral("no-create")));
+    server::AccountSets accountSets(server::sqliteStore(dataDir), !parser.isSet(QStringLiteral("no-create")));
     server::Listener listener(accountSets, limits);
     // A burst of connections (an office starting up) waits in the kernel's queue instead of
     // having its handshakes dropped and retried seconds later.

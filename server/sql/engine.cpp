@@ -1,4 +1,4 @@
-#include "server/sql/engine.h"
+#include "server/sql/sqlite_engine.h"
 
 #include "server/sql/lexer.h"
 #include "server/sql/parser.h"
@@ -606,11 +606,17 @@ private:
 
 } // namespace
 
-SqliteEngine::SqliteEngine(sqlite3 *db) : db_(db)
+SqliteEngine::SqliteEngine(sqlite3 *db, bool owns) : db_(db), owns_(owns)
 {
     // Every emitted name is double-quoted: a misspelt column must be an error, not a string.
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+}
+
+SqliteEngine::~SqliteEngine()
+{
+    if (owns_)
+        sqlite3_close_v2(db_);
 }
 
 qint64 SqliteEngine::execute(const QString &batch)
@@ -690,9 +696,34 @@ std::vector<ChangeResult> SqliteEngine::applyChanges(const QString &table, const
     return results;
 }
 
+QStringList SqliteEngine::tables()
+{
+    QStringList names;
+    for (const QStringList &row : textRows(db_, QStringLiteral("select name from sqlite_master where type = 'table' and "
+                                                                "name not like 'sqlite\\_%' escape '\\' order by rowid"),
+                                           {}))
+        names << row[0];
+    return names;
+}
+
 std::vector<QStringList> SqliteEngine::rows(const QString &sqliteText, const QStringList &parameters) const
 {
     return textRows(db_, sqliteText, parameters);
+}
+
+std::vector<wire::Row> Engine::readAll(const QString &query)
+{
+    const std::unique_ptr<ResultSet> rows = open(query);
+    QByteArray cbor;
+    wire::RowWriter writer(cbor);
+    writer.beginRows();
+    while (rows->next())
+        rows->writeRow(writer);
+    writer.endRows();
+    std::vector<wire::Row> result;
+    if (!wire::decodeRows(cbor, result))
+        throw SqlError(QStringLiteral("无法读取查询结果"));
+    return result;
 }
 
 bool batchReturnsRows(const QString &batch)

@@ -1,5 +1,5 @@
 #pragma once
-// Runs client SQL (SQL Server dialect) on one SQLite connection.
+// Runs client SQL (SQL Server dialect) on one backend connection: the interface every backend implements.
 
 #include "sql_error.h"
 #include "wire/protocol.h"
@@ -11,9 +11,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 namespace sql {
 
@@ -51,57 +48,11 @@ public:
     // Asked now and then (every few milliseconds) while a statement runs: true stops the statement
     // with an error, and the batch rolls back.
     virtual void setInterruption(std::function<bool()> shouldStop) = 0;
-};
+    // Every table of the account set (temporary ones left out), in the order they were made.
+    virtual QStringList tables() = 0;
 
-// A prepared SQLite query; finalizes its statement when destroyed.
-class Query : public ResultSet {
-public:
-    Query(sqlite3_stmt *stmt, std::vector<wire::Column> columns);
-    ~Query() override;
-    Query(const Query &) = delete;
-    Query &operator=(const Query &) = delete;
-
-    sqlite3_stmt *stmt() const { return stmt_; }
-    // Declared types where the result column comes from a table column; expression columns are
-    // refined from the first row by refineColumns().
-    const std::vector<wire::Column> &columns() const override { return columns_; }
-    // Call once the first row has been stepped (SQLITE_ROW) to type columns without a declared type.
-    void refineColumns();
-
-    bool next() override;
-    void writeRow(wire::RowWriter &writer) const override;
-    // Steps to the first row now, while the batch's transaction is open, so that a failure there
-    // still undoes the batch; next() then returns that row.
-    void stepAhead();
-
-private:
-    sqlite3_stmt *stmt_;
-    std::vector<wire::Column> columns_;
-    bool stepped_ = false;
-    int ahead_ = 0; // the result of stepAhead() not yet taken by next()
-};
-
-class SqliteEngine : public Engine {
-public:
-    // Works on `db` without owning it.
-    explicit SqliteEngine(sqlite3 *db);
-
-    qint64 execute(const QString &batch) override;
-    std::unique_ptr<ResultSet> open(const QString &batch) override { return prepare(batch, true); }
-    std::vector<ChangeResult> applyChanges(const QString &table, const QCborArray &changes) override;
-    void setInterruption(std::function<bool()> shouldStop) override;
-
-    // As open(), not yet stepped.
-    std::unique_ptr<Query> openQuery(const QString &batch) { return prepare(batch, false); }
-    // Every row of a query in SQLite's own dialect, each value as text (NULL as empty), with text
-    // parameters ?1, ?2 …; for the server's catalogue reads.
-    std::vector<QStringList> rows(const QString &sqliteText, const QStringList &parameters = {}) const;
-
-private:
-    std::unique_ptr<Query> prepare(const QString &batch, bool stepFirstRow);
-
-    sqlite3 *db_;
-    std::function<bool()> shouldStop_;
+    // Every row of a query in the client's dialect, read to the end; for the server's own reads.
+    std::vector<wire::Row> readAll(const QString &query);
 };
 
 // True when the last statement of the batch returns rows (a select without "into").
@@ -113,7 +64,5 @@ QString firstFromTable(const QString &commandText);
 // Field type of a SQLite declared column type ("varchar(60)", "int", "float", "bit", "text", "datetime").
 wire::Column columnFromDeclaredType(const QString &name, const QString &declaredType);
 
-// The SQLite name of a table as the client names it: "#x" tables are temporary, names are quoted.
-QString quoteIdentifier(const QString &name);
 
 } // namespace sql

@@ -1,4 +1,4 @@
-#include "server/sql/engine.h"
+#include "server/sql/sqlite_engine.h"
 #include "server/sql/parser.h"
 #include "server/sql/sqlite_dialect.h"
 
