@@ -492,6 +492,8 @@ public:
     {
         for (sqlite3_stmt *s : std::as_const(prepared_))
             sqlite3_finalize(s);
+        for (const Shape &shape : std::as_const(shapes_))
+            sqlite3_finalize(shape.stmt);
     }
     ChangeWriter(const ChangeWriter &) = delete;
     ChangeWriter &operator=(const ChangeWriter &) = delete;
@@ -501,55 +503,27 @@ public:
         const QString kind = change.value(wire::key::kind).toString();
         const QCborMap oldValues = change.value(wire::key::oldValues).toMap();
         const QCborMap newValues = change.value(wire::key::newValues).toMap();
-        QStringList setColumns;
-        std::vector<QCborValue> values;
-        QString sqlText;
-        if (kind == QLatin1StringView("insert")) {
-            for (auto it = newValues.cbegin(); it != newValues.cend(); ++it) {
-                const QString column = column_(it.key().toString());
-                if (column.compare(columns_.identity, Qt::CaseInsensitive) == 0)
-                    continue;
-                setColumns << quoteIdentifier(column);
-                values.push_back(it.value());
-            }
-            sqlText = setColumns.isEmpty()
-                          ? QStringLiteral("insert into %1 default values").arg(quoteIdentifier(table_))
-                          : QStringLiteral("insert into %1 (%2) values (%3)")
-                                .arg(quoteIdentifier(table_), setColumns.join(u','),
-                                     QStringList(setColumns.size(), QStringLiteral("?")).join(u','));
-        } else if (kind == QLatin1StringView("update") || kind == QLatin1StringView("delete")) {
-            if (oldValues.isEmpty())
-                throw SqlError(QStringLiteral("缺少定位记录的原值"));
-            if (kind == QLatin1StringView("update")) {
-                for (auto it = newValues.cbegin(); it != newValues.cend(); ++it) {
-                    setColumns << quoteIdentifier(column_(it.key().toString())) + "=?";
-                    values.push_back(it.value());
-                }
-                if (setColumns.isEmpty())
-                    return {};
-            }
-            QStringList where;
-            for (auto it = oldValues.cbegin(); it != oldValues.cend(); ++it) {
-                where << quoteIdentifier(column_(it.key().toString())) + " is ?";
-                values.push_back(it.value());
-            }
-            sqlText = kind == QLatin1StringView("update")
-                          ? QStringLiteral("update %1 set %2 where %3")
-                                .arg(quoteIdentifier(table_), setColumns.join(u','), where.join(" and "))
-                          : QStringLiteral("delete from %1 where %2").arg(quoteIdentifier(table_), where.join(" and "));
-        } else {
-            throw SqlError(QStringLiteral("未知的更改类型: %1").arg(kind));
-        }
-
         const bool insert = kind == QLatin1StringView("insert");
-        sqlite3_stmt *stmt = prepare(sqlText);
-        for (int i = 0; i < int(values.size()); ++i)
-            bindValue(stmt, i + 1, values[i]);
+        if (!insert && kind != QLatin1StringView("update") && kind != QLatin1StringView("delete"))
+            throw SqlError(QStringLiteral("未知的更改类型: %1").arg(kind));
+        if (!insert && oldValues.isEmpty())
+            throw SqlError(QStringLiteral("缺少定位记录的原值"));
+        if (kind == QLatin1StringView("update") && newValues.isEmpty())
+            return {};
+
+        const Shape &shape = shapeOf(kind, newValues, oldValues);
+        int index = 0;
+        auto skipped = shape.skipped.cbegin();
+        for (auto it = newValues.cbegin(); it != newValues.cend(); ++it)
+            if (!*skipped++)
+                bindValue(shape.stmt, ++index, it.value());
+        for (auto it = oldValues.cbegin(); it != oldValues.cend(); ++it)
+            bindValue(shape.stmt, ++index, it.value());
         // A row located by its old values must be one row: the change is undone when they match several.
         if (!insert)
             run(QStringLiteral("SAVEPOINT change_row"));
-        const int rc = sqlite3_step(stmt);
-        sqlite3_reset(stmt);
+        const int rc = sqlite3_step(shape.stmt);
+        sqlite3_reset(shape.stmt);
         if (rc != SQLITE_DONE) {
             const QString message = QString::fromUtf8(sqlite3_errmsg(db_));
             if (!insert)
@@ -570,6 +544,57 @@ public:
     }
 
 private:
+    // The prepared statement of one kind of change over one set of columns, as the client named
+    // them; the new values it leaves out (an inserted row's identity) are marked.
+    struct Shape {
+        sqlite3_stmt *stmt = nullptr;
+        std::vector<bool> skipped;
+    };
+
+    // Rows of a change set mostly share their columns: the statement is built and prepared once
+    // for each kind and column set.
+    const Shape &shapeOf(const QString &kind, const QCborMap &newValues, const QCborMap &oldValues)
+    {
+        QString key = kind;
+        for (auto it = newValues.cbegin(); it != newValues.cend(); ++it)
+            key += u'\x1f' + it.key().toString();
+        key += u'\x1e';
+        for (auto it = oldValues.cbegin(); it != oldValues.cend(); ++it)
+            key += u'\x1f' + it.key().toString();
+        if (const auto found = shapes_.constFind(key); found != shapes_.cend())
+            return *found;
+
+        Shape shape;
+        QStringList setColumns;
+        for (auto it = newValues.cbegin(); it != newValues.cend(); ++it) {
+            const QString column = column_(it.key().toString());
+            const bool identity = kind == QLatin1StringView("insert") &&
+                                  column.compare(columns_.identity, Qt::CaseInsensitive) == 0;
+            shape.skipped.push_back(identity);
+            if (!identity)
+                setColumns << quoteIdentifier(column) + (kind == QLatin1StringView("update") ? "=?" : "");
+        }
+        QStringList where;
+        for (auto it = oldValues.cbegin(); it != oldValues.cend(); ++it)
+            where << quoteIdentifier(column_(it.key().toString())) + " is ?";
+        QString sqlText;
+        if (kind == QLatin1StringView("insert"))
+            sqlText = setColumns.isEmpty()
+                          ? QStringLiteral("insert into %1 default values").arg(quoteIdentifier(table_))
+                          : QStringLiteral("insert into %1 (%2) values (%3)")
+                                .arg(quoteIdentifier(table_), setColumns.join(u','),
+                                     QStringList(setColumns.size(), QStringLiteral("?")).join(u','));
+        else if (kind == QLatin1StringView("update"))
+            sqlText = QStringLiteral("update %1 set %2 where %3")
+                          .arg(quoteIdentifier(table_), setColumns.join(u','), where.join(" and "));
+        else
+            sqlText = QStringLiteral("delete from %1 where %2").arg(quoteIdentifier(table_), where.join(" and "));
+        const QByteArray utf8 = sqlText.toUtf8();
+        if (sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), &shape.stmt, nullptr) != SQLITE_OK)
+            fail(db_);
+        return *shapes_.insert(key, std::move(shape));
+    }
+
     QString column_(const QString &name) const
     {
         const QString column = columns_.spelling(name);
@@ -580,28 +605,22 @@ private:
 
     void run(const QString &sqlText)
     {
-        sqlite3_stmt *stmt = prepare(sqlText);
+        sqlite3_stmt *&stmt = prepared_[sqlText];
+        if (!stmt && sqlite3_prepare_v2(db_, sqlText.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK) {
+            prepared_.remove(sqlText);
+            fail(db_);
+        }
         const int rc = sqlite3_step(stmt);
         sqlite3_reset(stmt);
         if (rc != SQLITE_DONE)
             fail(db_);
     }
 
-    sqlite3_stmt *prepare(const QString &sqlText)
-    {
-        sqlite3_stmt *&stmt = prepared_[sqlText];
-        if (!stmt && sqlite3_prepare_v2(db_, sqlText.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK) {
-            const QString message = QString::fromUtf8(sqlite3_errmsg(db_));
-            prepared_.remove(sqlText);
-            throw SqlError(message);
-        }
-        return stmt;
-    }
-
     sqlite3 *db_;
     QString table_;
     TableColumns columns_;
     QHash<QString, sqlite3_stmt *> prepared_;
+    QHash<QString, Shape> shapes_;
 };
 
 } // namespace
