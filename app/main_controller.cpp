@@ -637,9 +637,8 @@ void MainController::connectWaybill()
     connect(w_.layoutTreeAction(QStringLiteral("选择背景图片")), &QAction::triggered, this, [this] {
         const QString picture = QFileDialog::getOpenFileName(&w_, QStringLiteral("选择背景图片"), folder_.layouts(),
                                                              QStringLiteral("JPEG 图片 (*.jpg *.jpeg)"));
-        if (picture.isEmpty() || !w_.designerPage->confirmLeave())
+        if (picture.isEmpty() || !w_.designerPage->confirmLeave() || !layout.chooseBackground(picture))
             return;
-        layout.chooseBackground(picture);
         designer.layoutOpened();
         showLayout();
     });

@@ -148,7 +148,7 @@ void LayoutCanvas::editNote(int note)
     }
     editedNote_ = note;
     QFont font(area.font.name);
-    font.setPixelSize(std::max(1, waybill::canvasFontPixels(area.font.pointSize)));
+    font.setPixelSize(std::max(1, waybill::canvasFontPixels(area.font.shownPointSize())));
     noteEditor_->setFont(font);
     noteEditor_->setPlainText(area.lines.join(QLatin1Char('\n')));
     noteEditor_->setGeometry(QRect(area.pos, area.size.expandedTo(QSize(60, 30))));

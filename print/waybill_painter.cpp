@@ -48,11 +48,12 @@ public:
     {
     }
 
-    // Fonts at the size stored in the layout, whatever the canvas shows.
-    void useFont(const waybill::FontEntry &font)
+    // Fonts at the size stored in the layout, whatever the canvas shows. A placeholder keeps the
+    // font and takes a pale colour.
+    void useFont(const waybill::FontEntry &font, bool placeholder = false)
     {
         QFont f = core::faceFont(font.name);
-        f.setPixelSize(std::max(1, waybill::roundHalfEven(font.pointSize * geometry_.dotsPerInch / 72.0)));
+        f.setPixelSize(std::max(1, waybill::roundHalfEven(font.shownPointSize() * geometry_.dotsPerInch / 72.0)));
         f.setBold(font.bold);
         f.setItalic(font.italic);
         f.setUnderline(font.underline);
@@ -60,7 +61,7 @@ public:
         font_ = f;
         if (painter_) {
             painter_->setFont(f);
-            painter_->setPen(font.colour);
+            painter_->setPen(placeholder ? QColor(150, 150, 150) : font.colour);
         }
         emTop_ = core::emTop(f);
     }
@@ -173,12 +174,16 @@ void drawItems(QPainter *painter, const waybill::WaybillLayout &layout, const QS
         const auto &postal = layout.postal(side);
         if (!postal)
             continue;
-        page.useFont(postal->font);
+        // Without a record the designer numbers the empty boxes, as they are numbered at load.
+        const bool placeholders = inEditor && layout.showsNoRecord(side);
+        page.useFont(postal->font, placeholders);
         if (painter && inEditor && side == Side::Recipient && layout.postalFramesVisible())
             drawPostalFrames(*painter, *postal, page.box(0, 0, QStringLiteral("0")).height());
         for (int i = 0; i < 6; ++i) {
             const QPoint at = postal->digitPos[size_t(i)];
-            page.text(at.x(), at.y(), postal->digits[size_t(i)], {ItemRef::Kind::PostalDigit, side, i + 1});
+            const QString &digit = postal->digits[size_t(i)];
+            page.text(at.x(), at.y(), placeholders && digit.isEmpty() ? QString::number(i + 1) : digit,
+                      {ItemRef::Kind::PostalDigit, side, i + 1});
         }
     }
 
@@ -195,12 +200,15 @@ void drawItems(QPainter *painter, const waybill::WaybillLayout &layout, const QS
             const waybill::SlotItem &slot = items[k - 1];
             if (!slot.visible)
                 continue;
-            page.useFont(slot.font);
+            QString text = side == Side::Recipient && slot.column == QStringLiteral("收") ? QStringLiteral("收")
+                                                                                        : slot.text;
+            // Without a record the designer shows the column in place of its empty value.
+            const bool placeholder = inEditor && text.isEmpty() && layout.showsNoRecord(side);
+            if (placeholder)
+                text = slot.column;
+            page.useFont(slot.font, placeholder);
             if (side == Side::Sender || inEditor || waybill::isSearchField(searchFields, slot.column))
-                page.text(slot.pos.x(), slot.pos.y(),
-                          side == Side::Recipient && slot.column == QStringLiteral("收") ? QStringLiteral("收")
-                                                                                        : slot.text,
-                          {ItemRef::Kind::Slot, side, k});
+                page.text(slot.pos.x(), slot.pos.y(), text, {ItemRef::Kind::Slot, side, k});
             if (slot.continuationVisible)
                 page.text(slot.continuationPos.x(), slot.continuationPos.y(), slot.continuationText,
                           {ItemRef::Kind::Continuation, side, k});
@@ -221,13 +229,13 @@ void drawItems(QPainter *painter, const waybill::WaybillLayout &layout, const QS
         page.useFont(note.font);
         // The lines as the note's box shows them on the canvas: its text wrapped to the box width.
         QFont canvasFont = core::faceFont(note.font.name);
-        canvasFont.setPixelSize(std::max(1, waybill::canvasFontPixels(note.font.pointSize)));
+        canvasFont.setPixelSize(std::max(1, waybill::canvasFontPixels(note.font.shownPointSize())));
         QStringList visual;
         for (const QString &line : note.lines)
             visual << (note.size.width() > 0 ? waybill::breakLines(line, canvasFont, note.size.width())
                                              : QStringList{line});
         for (int b = 0; b < visual.size(); ++b)
-            page.text(note.pos.x(), note.pos.y() + b * (note.font.pointSize + 6), visual[b]);
+            page.text(note.pos.x(), note.pos.y() + b * (note.font.shownPointSize() + 6), visual[b]);
     }
 
     const waybill::IconItem &icon = layout.icon();

@@ -60,7 +60,7 @@ void showValue(QSpinBox *box, int value)
 std::optional<FontEntry> fontAndColourDialogs(const FontEntry &current)
 {
     QFont seed(current.name);
-    seed.setPointSize(qMax(1, current.pointSize));
+    seed.setPointSize(current.shownPointSize());
     seed.setBold(current.bold);
     seed.setItalic(current.italic);
     seed.setUnderline(current.underline);

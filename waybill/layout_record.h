@@ -32,6 +32,11 @@ struct FontEntry {
     bool underline = false;
     bool strikeOut = false;
     bool operator==(const FontEntry &) const = default;
+
+    // The size shown and printed. No font dialog gives a size of 0 or less; such a stored size
+    // stands for the default size, as the system's fonts take it, rather than for invisible text.
+    static constexpr int kDefaultPointSize = 9;
+    int shownPointSize() const { return pointSize > 0 ? pointSize : kDefaultPointSize; }
 };
 
 struct WrapSetting {

@@ -10,6 +10,8 @@ bool DataSetRecord::has(const QString &field) const { return dataSet_.hasField(f
 
 QString DataSetRecord::text(const QString &field) const { return dataSet_.text(field); }
 
+bool DataSetRecord::hasCurrentRow() const { return !dataSet_.isEmpty(); }
+
 bool DataSetRecord::isMemo(const QString &field) const
 {
     const int index = dataSet_.fieldIndex(field);

@@ -20,6 +20,8 @@ public:
     // Empty for a null value.
     virtual QString text(const QString &field) const = 0;
     virtual bool isMemo(const QString &field) const = 0;
+    // False while the record's table has no rows: every field then reads empty.
+    virtual bool hasCurrentRow() const { return true; }
 };
 
 // The current row of an open dataset; field names ignore letter case, as the dataset does.
@@ -30,6 +32,7 @@ public:
     bool has(const QString &field) const override;
     QString text(const QString &field) const override;
     bool isMemo(const QString &field) const override;
+    bool hasCurrentRow() const override;
 
 private:
     const data::ClientDataSet &dataSet_;

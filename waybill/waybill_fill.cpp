@@ -302,6 +302,9 @@ std::optional<QString> SetKhZl_To_TongXunDanJu(WaybillLayout &layout, const Fill
     if (!input.khzl)
         return std::nullopt;
     const RecordSource &khzl = *input.khzl;
+    layout.setShowsNoRecord(Side::Recipient, !khzl.hasCurrentRow());
+    if (input.me)
+        layout.setShowsNoRecord(Side::Sender, !input.me->hasCurrentRow());
 
     if (std::optional<PostalItem> &postal = layout.postal(Side::Recipient); postal && khzl.has(postal->column)) {
         QString code = khzl.text(postal->column);

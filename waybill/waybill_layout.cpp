@@ -114,7 +114,7 @@ void WaybillLayout::chooseFeed(Feed feed)
 QFont WaybillLayout::canvasFont(const FontEntry &font) const
 {
     QFont canvas = core::faceFont(font.name);
-    canvas.setPixelSize(qMax(1, canvasFontPixels(scale_.canvasPoints(font.pointSize))));
+    canvas.setPixelSize(qMax(1, canvasFontPixels(scale_.canvasPoints(font.shownPointSize()))));
     canvas.setBold(font.bold);
     canvas.setItalic(font.italic);
     canvas.setUnderline(font.underline);
@@ -170,6 +170,7 @@ void WaybillLayout::buildSlots(Side side)
 {
     QList<SlotItem> &items = slotItems(side);
     items.clear();
+    setShowsNoRecord(side, false);
     for (int k = 1; k <= record_.slotCount(side); ++k) {
         SlotItem item;
         item.column = record_.slotColumn(side, k);
@@ -377,11 +378,17 @@ void WaybillLayout::deleteSelectedLayout()
         tree_.remove(tree_.selected());
 }
 
-void WaybillLayout::chooseBackground(const QString &picture)
+bool WaybillLayout::chooseBackground(const QString &picture)
 {
     const int node = tree_.selected();
     if (node < 0)
-        return;
+        return false;
+    // A file that is no picture would still switch the layout to the picture's scale, moving every
+    // item on paper, and show nothing.
+    if (QImageReader(picture).read().isNull()) {
+        core::prompts().notice(QStringLiteral("不能读取图片文件“%1”！").arg(picture));
+        return false;
+    }
     // A failed copy is not reported; the old picture then stays.
     QFile source(picture);
     QDir().mkpath(folder_.layouts());
@@ -391,6 +398,7 @@ void WaybillLayout::chooseBackground(const QString &picture)
         target.commit();
     }
     TreeView3Click(node);
+    return true;
 }
 
 } // namespace waybill

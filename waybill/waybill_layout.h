@@ -123,6 +123,12 @@ public:
     IconItem &icon() { return icon_; }
     const IconItem &icon() const { return icon_; }
 
+    // The last fill found no record for that side (an empty table): the designer shows the side's
+    // column names in place of the empty values, so that a new user sees what goes where. Never
+    // printed. Building the side's items again shows their captions and clears it.
+    bool showsNoRecord(Side side) const { return noRecord_[size_t(side == Side::Sender)]; }
+    void setShowsNoRecord(Side side, bool none) { noRecord_[size_t(side == Side::Sender)] = none; }
+
     // The check mark of "邮编自动补0"; setting it sets the record's flag too.
     bool postalAutoPad() const { return postalAutoPad_; }
     void setPostalAutoPad(bool on);
@@ -180,8 +186,9 @@ public:
     int addLayout();
     // "删除当前单据": the node only; its files stay.
     void deleteSelectedLayout();
-    // "选择背景图片": copies the picture to danju/<layout>.jpg and opens the layout again.
-    void chooseBackground(const QString &picture);
+    // "选择背景图片": copies the picture to danju/<layout>.jpg and opens the layout again. False,
+    // after a notice and with nothing changed, when the file is no picture this system reads.
+    bool chooseBackground(const QString &picture);
 
 private:
     QString layoutFile(const QString &suffix) const;
@@ -205,6 +212,7 @@ private:
     IconItem icon_;
     bool postalAutoPad_ = false;
     Feed feed_ = Feed::Horizontal;
+    std::array<bool, 2> noRecord_{};
 };
 
 } // namespace waybill

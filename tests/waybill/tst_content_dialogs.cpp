@@ -67,8 +67,11 @@ void TestContentDialogs::init()
     r.setLength(Tenths(2100));
     r.setHeight(Tenths(1000));
     r.setSlotCount(Side::Recipient, 3);
-    for (int k = 1; k <= 3; ++k)
+    for (int k = 1; k <= 3; ++k) {
         r.setSlotColumn(Side::Recipient, k, u"列%1"_s.arg(k));
+        r.setSlotPos(Side::Recipient, k, QPoint(30 * k, 40 * k));
+        r.setSlotFont(Side::Recipient, k, {k == 1 ? u"黑体"_s : u"宋体"_s, 9 + k, QColor(10 * k, 0, 0)});
+    }
     r.setPostalColumn(Side::Recipient, u"邮政编码"_s);
     r.setNoteCount(1);
     r.setNotePos(1, QPoint(50, 60));
@@ -158,6 +161,17 @@ void TestContentDialogs::fieldSelection()
     if (record.slotCount(Side(side)) > 0)
         QCOMPARE(record.slotColumn(Side(side), 1), slot1);
     QCOMPARE(record.postalColumn(Side(side)), postal);
+
+    // Places and fonts belong to slot numbers: a column moved to slot k shows at slot k's
+    // position in slot k's font.
+    layout_->buildSlots(Side(side));
+    const QList<SlotItem> &items = layout_->slotItems(Side(side));
+    QCOMPARE(items.size(), record.slotCount(Side(side)));
+    for (int k = 1; k <= std::min(int(items.size()), before.slotCount(Side(side))); ++k) {
+        QCOMPARE(items[k - 1].column, record.slotColumn(Side(side), k));
+        QCOMPARE(items[k - 1].pos, before.slotPos(Side(side), k));
+        QCOMPARE(items[k - 1].font, before.slotFont(Side(side), k));
+    }
 }
 
 void TestContentDialogs::alignmentStaysWithPosition()

@@ -23,6 +23,7 @@ private slots:
     void units();
     void scaleAndCanvas_data();
     void scaleAndCanvas();
+    void undecodableBackgroundRefused();
     void slotsClampedAtLoad_data();
     void slotsClampedAtLoad();
     void rightAlignedSlot2SavesRightEdge_data();
@@ -144,7 +145,7 @@ void TestWaybillLayout::scaleAndCanvas()
         QImage scan(40, 30, QImage::Format_RGB32);
         scan.fill(Qt::gray);
         QVERIFY(scan.save(source, "JPG"));
-        layout_->chooseBackground(source);
+        QVERIFY(layout_->chooseBackground(source));
         QVERIFY(QFile::exists(folder_->layouts() + name + u".jpg"_s));
     }
 
@@ -152,6 +153,23 @@ void TestWaybillLayout::scaleAndCanvas()
     QCOMPARE(layout_->canvasSize(), QSize(width, layout_->scale().toCanvas(Tenths(1000)).value()));
     QCOMPARE(layout_->background().size(), picture ? QSize(40, 30) : QSize(0, 0));
     QCOMPARE(core::readFirstLine(folder_->settings() + u"moren_xinfeng"_s), std::optional<QString>(name));
+}
+
+void TestWaybillLayout::undecodableBackgroundRefused()
+{
+    core::ScopedPrompts prompts;
+    writeRecord(u"国内DL信封"_s, [](LayoutRecord &) {});
+    layout_->TreeView3Click(nodeOf(u"国内DL信封"_s));
+    const QString source = dir_->filePath(u"scan.jpg"_s);
+    QFile file(source);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("\xff\xd8 no picture");
+    file.close();
+    QVERIFY(!layout_->chooseBackground(source));
+    QCOMPARE(prompts->notices, QStringList{u"不能读取图片文件“%1”！"_s.arg(source)});
+    // The layout keeps its scale, so its items stay where they print.
+    QVERIFY(!QFile::exists(folder_->layouts() + u"国内DL信封.jpg"_s));
+    QCOMPARE(layout_->scale().pixelsPerMm(), DesignerScale::kPlain);
 }
 
 void TestWaybillLayout::slotsClampedAtLoad_data()
