@@ -16,6 +16,7 @@
 #include "print/print_job.h"
 #include "print/table_view_rows.h"
 #include "print/tylbgw.h"
+#include "print/tylxfw.h"
 #include "print/tpf.h"
 #include "search/khlbw.h"
 #include "search/search_all_window.h"
@@ -611,6 +612,43 @@ void MainController::N42Click()
     dialog.exec();
 }
 
+void MainController::DinDan_windowsClick()
+{
+    bool xOk = false, yOk = false;
+    const int offsetX = w_.Edit1->text().toInt(&xOk);
+    const int offsetY = w_.Edit2->text().toInt(&yOk);
+    if (!xOk || !yOk) {
+        dm_.ShowMessage_jd(QStringLiteral("位置校正应该填写数字!"));
+        return;
+    }
+    ylxf_prview({offsetX, offsetY});
+}
+
+void MainController::ylxf_prview(const print::Offsets &offsets)
+{
+    print::TylxfwContext context;
+    context.searchFields = searchFields();
+    context.offsets = offsets;
+    context.offsetsChanged = [this](const print::Offsets &changed) {
+        w_.Edit1->setText(QString::number(changed.h));
+        w_.Edit2->setText(QString::number(changed.v));
+    };
+    context.fill = [this] {
+        const std::optional<QString> failure =
+            waybill::SetKhZl_To_TongXunDanJu(layout, dm_.khzl, dm_.me, searchFields());
+        w_.Panel_xf->layoutChanged();
+        return failure;
+    };
+    context.move = [this](int delta) {
+        if (dm_.khzl.isActive())
+            delta < 0 ? dm_.khzl.prior() : dm_.khzl.next();
+    };
+    context.position = [this] { return std::pair(dm_.khzl.recNo(), dm_.khzl.recordCount()); };
+    context.mayPrint = [this] { return dm_.right(QStringLiteral("打印信封")); };
+    print::Tylxfw preview(layout, std::move(context), &w_);
+    preview.exec();
+}
+
 void MainController::connectWaybill()
 {
     connect(w_.designerPage, &waybill::DesignerPage::nodeChosen, this, &MainController::openLayoutNode);
@@ -655,6 +693,8 @@ void MainController::connectWaybill()
     enable(QStringLiteral("打印当前快递单"), [this] { N38Click(); });
     enable(QStringLiteral("打印客户通讯录"), [this] { txl_printClick(); });
     enable(QStringLiteral("批量打印快递单"), [this] { N42Click(); });
+    w_.DinDan_windows->setEnabled(true);
+    connect(w_.DinDan_windows, &QAction::triggered, this, [this] { guarded([this] { DinDan_windowsClick(); }); });
     w_.PrintButton->setEnabled(true);
     connect(w_.PrintButton, &QPushButton::clicked, this, [this] { guarded([this] { N38Click(); }); });
     enable(QStringLiteral("自动设置打印机"),

@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "browse/grid_cursor.h"
 #include "entry/entry_forms.h"
+#include "print/envelope_presets.h"
 #include "search/combined_search.h"
 #include "search/search_tree.h"
 #include "search/single_field_search.h"
@@ -47,6 +48,10 @@ public:
     void txl_printClick();
     // "批量打印快递单".
     void N42Click();
+    // Toolbar "预览": the preview of the layout selected, from the current record.
+    void DinDan_windowsClick();
+    // The envelope preview of the current record, the designer's offsets going in and out of it.
+    void ylxf_prview(const print::Offsets &offsets);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

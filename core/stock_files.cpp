@@ -9,15 +9,15 @@ namespace core {
 
 namespace {
 
-// Layouts embedded by the program under :/stock/danju; a file the user already has stays his.
-void installStarterLayouts(const ProgramFolder &folder)
+// Files embedded by the program under a resource folder; a file the user already has stays his.
+void installEmbedded(const QString &resources, const QString &folder)
 {
-    const QDir stock(QStringLiteral(":/stock/danju"));
+    const QDir stock(resources);
     for (const QString &name : stock.entryList(QDir::Files)) {
-        const QString target = folder.layouts() + name;
+        const QString target = folder + name;
         if (QFileInfo::exists(target) || !QFile::copy(stock.filePath(name), target))
             continue;
-        // Copies out of the resources are read-only; the designer saves over them.
+        // Copies out of the resources are read-only; the user may change them.
         QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner | QFile::WriteUser);
     }
 }
@@ -32,7 +32,8 @@ void installStockFiles(const ProgramFolder &folder)
         picture.fill(Qt::white);
         picture.save(blank, "JPG");
     }
-    installStarterLayouts(folder);
+    installEmbedded(QStringLiteral(":/stock/danju"), folder.layouts());
+    installEmbedded(QStringLiteral(":/stock/set"), folder.settings());
 }
 
 } // namespace core

@@ -1,6 +1,7 @@
 #include "tylbgw.h"
 
 #include "core/prompt_service.h"
+#include "print/paper_panel.h"
 #include "print/tbgtou.h"
 #include "print/tpbgw.h"
 #include "print/tselectpaperbgw.h"
@@ -19,29 +20,6 @@
 
 namespace print {
 namespace {
-
-// The paper: a white panel whose painting draws the page in the page box.
-class Panel : public QWidget {
-public:
-    explicit Panel(std::function<void(QPainter &)> draw) : draw_(std::move(draw))
-    {
-        setAutoFillBackground(true);
-        QPalette p = palette();
-        p.setColor(QPalette::Window, Qt::white);
-        setPalette(p);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        draw_(painter);
-    }
-
-private:
-    std::function<void(QPainter &)> draw_;
-};
 
 double zoomOf(const QString &text)
 {
@@ -63,7 +41,7 @@ Tylbgw::Tylbgw(const core::ProgramFolder &folder, ReportRows &view, std::optiona
 {
     setWindowTitle(QStringLiteral("打印表格预览窗口"));
     setWindowState(Qt::WindowMaximized);
-    panel_ = new Panel([this](QPainter &painter) {
+    panel_ = new PaperPanel([this](QPainter &painter) {
         if (painting_ && geometry_)
             drawPage(painter, reportPreviewScale(zoom_), page_);
     });
