@@ -289,14 +289,15 @@ bool Tylxfw::printShown(QPrinter &printer, bool askPrinter)
     const Paper paper{waybill::Tenths(std::max(sheet_.width, sheet_.height)),
                       waybill::Tenths(std::min(sheet_.width, sheet_.height)),
                       across ? waybill::Feed::Vertical : waybill::Feed::Horizontal};
-    if (!setPrinter1(printer, paper)) {
-        core::prompts().notice(QStringLiteral("不能正确设置打印机！"));
-        return false;
-    }
     if (askPrinter) {
         QPrintDialog dialog(&printer, this);
         if (dialog.exec() != QDialog::Accepted)
             return false;
+    }
+    // After the dialog, which gives a printer chosen there that printer's default paper.
+    if (!setPrinter1(printer, paper)) {
+        core::prompts().notice(QStringLiteral("不能正确设置打印机！"));
+        return false;
     }
     if (const std::optional<QString> failure = context_.fill()) {
         core::prompts().notice(*failure);
