@@ -510,13 +510,9 @@ void MainController::N38Click()
         dm_.ShowMessage_jd(QStringLiteral("无权打印信封！"));
         return;
     }
-    bool xOk = false, yOk = false;
-    const int offsetX = w_.Edit1->text().toInt(&xOk);
-    const int offsetY = w_.Edit2->text().toInt(&yOk);
-    if (!xOk || !yOk) {
-        dm_.ShowMessage_jd(QStringLiteral("位置校正应该填写数字!"));
+    const std::optional<print::Offsets> offsets = designerOffsets();
+    if (!offsets)
         return;
-    }
     if (const std::optional<QString> failure =
             waybill::SetKhZl_To_TongXunDanJu(layout, dm_.khzl, dm_.me, searchFields())) {
         dm_.ShowMessage_jd(*failure);
@@ -535,7 +531,7 @@ void MainController::N38Click()
             return;
     }
     const print::DeviceGeometry geometry =
-        print::printfblvp(printer, waybill::Tenths(offsetX), waybill::Tenths(offsetY));
+        print::printfblvp(printer, waybill::Tenths(offsets->h), waybill::Tenths(offsets->v));
     const print::JobResult result =
         print::printWaybills(printer, layout, searchFields(), geometry, 1, [](int) { return std::nullopt; });
     if (!result.error.isEmpty())
@@ -570,13 +566,8 @@ void MainController::N42Click()
     }
     if (!workingCopy.Save_Data_Windows_1())
         return;
-    bool xOk = false, yOk = false;
-    w_.Edit1->text().toInt(&xOk);
-    w_.Edit2->text().toInt(&yOk);
-    if (!xOk || !yOk) {
-        dm_.ShowMessage_jd(QStringLiteral("位置校正应该填写数字!"));
+    if (!designerOffsets())
         return;
-    }
     print::BatchRunner runner(layout, dm_.sk, browser.source(), folder_.counters());
     const waybill::DataSetRecord sender(dm_.me);
     runner.sender = dm_.me.isActive() ? &sender : nullptr;
@@ -612,16 +603,20 @@ void MainController::N42Click()
     dialog.exec();
 }
 
-void MainController::DinDan_windowsClick()
+std::optional<print::Offsets> MainController::designerOffsets()
 {
     bool xOk = false, yOk = false;
-    const int offsetX = w_.Edit1->text().toInt(&xOk);
-    const int offsetY = w_.Edit2->text().toInt(&yOk);
-    if (!xOk || !yOk) {
-        dm_.ShowMessage_jd(QStringLiteral("位置校正应该填写数字!"));
-        return;
-    }
-    ylxf_prview({offsetX, offsetY});
+    const print::Offsets offsets{w_.Edit1->text().toInt(&xOk), w_.Edit2->text().toInt(&yOk)};
+    if (xOk && yOk)
+        return offsets;
+    dm_.ShowMessage_jd(QStringLiteral("位置校正应该填写数字!"));
+    return std::nullopt;
+}
+
+void MainController::DinDan_windowsClick()
+{
+    if (const std::optional<print::Offsets> offsets = designerOffsets())
+        ylxf_prview(*offsets);
 }
 
 void MainController::ylxf_prview(const print::Offsets &offsets)

@@ -70,6 +70,8 @@ private:
     // A node chosen in the tree or found: asks about unsaved changes before another layout opens.
     void openLayoutNode(int node);
     QStringList searchFields() const;
+    // The designer's "左边距" and "上边距"; nullopt, after "位置校正应该填写数字!", when either is no integer.
+    std::optional<print::Offsets> designerOffsets();
     void SaveButtonClick();
     // The save command of the directory tab: the changes and the grid layout.
     void saveDirectory();

@@ -6,6 +6,7 @@
 #include "core/stock_files.h"
 #include "print/envelope_presets.h"
 #include "print/tylxfw.h"
+#include "support/pdf_text.h"
 #include "waybill/record_source.h"
 #include "waybill/waybill_fill.h"
 
@@ -15,36 +16,20 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
 using namespace print;
 using namespace waybill;
+using Word = testing::PdfWord;
 
 Q_DECLARE_METATYPE(Offsets)
 
 namespace {
 
-struct Word {
-    QString text;
-    double xMin, yMin;
-};
-
-// The words of a one-page PDF with the top-left corners of their boxes, in points.
-QList<Word> wordsOf(const QString &pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    static const QRegularExpression word("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\"[^>]*>([^<]*)</word>");
-    QList<Word> words;
-    for (const auto &m : word.globalMatch(QString::fromUtf8(p.readAllStandardOutput())))
-        words.append({m.captured(3), m.captured(1).toDouble(), m.captured(2).toDouble()});
-    return words;
-}
+// The words of a one-page PDF.
+QList<Word> wordsOf(const QString &pdf) { return testing::pdfPages(pdf).value(0); }
 
 QStringList textsOf(const QList<Word> &words)
 {
