@@ -135,6 +135,24 @@ bool AccountSet::admits(const QString &user, const QString &password) const
     return !rows.empty() && rows.front().front().toLongLong() != 0;
 }
 
+sql::SessionRights AccountSet::rightsOf(const QString &user, const QString &password) const
+{
+    const auto rows = engine_->readAll(
+        QStringLiteral("select 管理员, 创建新表, 修改结构, 删除旧表 from 员工账号, 组权限 "
+                       "where 用户名称 = %1 and 密码 = %2 and 组名 = 所属组名 order by 员工账号.ID")
+            .arg(sql::Dialect::stringLiteral(user), sql::Dialect::stringLiteral(password)));
+    sql::SessionRights rights{.administrator = false, .createTables = false, .alterTables = false,
+                              .dropTables = false, .user = user};
+    if (!rows.empty()) {
+        const wire::Row &r = rows.front();
+        rights.administrator = r[0].toBool();
+        rights.createTables = r[1].toBool();
+        rights.alterTables = r[2].toBool();
+        rights.dropTables = r[3].toBool();
+    }
+    return rights;
+}
+
 QStringList AccountSet::directoryTables() const
 {
     QStringList names;

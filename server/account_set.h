@@ -32,6 +32,8 @@ public:
     sql::Engine &engine() { return *engine_; }
     // The user name and password match an account exactly (case and blanks count) whose group exists.
     bool admits(const QString &user, const QString &password) const;
+    // The rights of the account the user name and password match.
+    sql::SessionRights rightsOf(const QString &user, const QString &password) const;
     // Every directory table, in the order they were made.
     QStringList directoryTables() const;
     // The directory tables the user's group may open.

@@ -33,7 +33,7 @@ void hangUp(QTcpSocket &socket, const QString &message)
 }
 
 // Serves one client: reads frames, answers each in order, ends when the client goes or stalls.
-void serve(qintptr socketDescriptor, const AccountSets &accountSets, const Limits &limits)
+void serve(qintptr socketDescriptor, const AccountSets &accountSets, const Limits &limits, LoginThrottle &throttle)
 {
     QTcpSocket socket;
     if (!socket.setSocketDescriptor(socketDescriptor)) {
@@ -45,15 +45,19 @@ void serve(qintptr socketDescriptor, const AccountSets &accountSets, const Limit
     Session session(accountSets, limits, [fd] {
         pollfd p{fd, POLLRDHUP, 0};
         return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
-    });
+    }, throttle, socket.peerAddress().toString());
     wire::FrameReader reader;
     const QDeadlineTimer loginDeadline(limits.receiveTimeoutMs);
     QDeadlineTimer frameDeadline(QDeadlineTimer::Forever);
     while (socket.state() == QAbstractSocket::ConnectedState) {
-        QDeadlineTimer deadline = reader.hasPartial() ? frameDeadline : QDeadlineTimer(QDeadlineTimer::Forever);
+        QDeadlineTimer deadline = reader.hasPartial() ? frameDeadline : session.idleDeadline();
         if (!session.loggedIn() && loginDeadline < deadline)
             deadline = loginDeadline;
         if (!socket.waitForReadyRead(int(qMin<qint64>(deadline.remainingTime(), INT_MAX)))) {
+            if (socket.error() == QAbstractSocket::SocketTimeoutError && session.loggedIn() && !reader.hasPartial()) {
+                session.idle();
+                continue;
+            }
             if (socket.error() == QAbstractSocket::SocketTimeoutError)
                 hangUp(socket, session.loggedIn() ? QStringLiteral("请求未在%1秒内传完，连接已关闭")
                                                         .arg(limits.receiveTimeoutMs / 1000.0)
@@ -121,8 +125,9 @@ void Listener::incomingConnection(qintptr socketDescriptor)
     }
     ++*connections_;
     QThread *thread = QThread::create(
-        [socketDescriptor, connections = connections_, &accountSets = accountSets_, &limits = limits_] {
-            serve(socketDescriptor, accountSets, limits);
+        [socketDescriptor, connections = connections_, &accountSets = accountSets_, &limits = limits_,
+         &throttle = throttle_] {
+            serve(socketDescriptor, accountSets, limits, throttle);
             --*connections;
         });
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);

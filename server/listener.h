@@ -13,8 +13,8 @@ namespace server {
 class Listener : public QTcpServer {
     Q_OBJECT
 public:
-    Listener(const AccountSets &accountSets, const Limits &limits, QObject *parent = nullptr)
-        : QTcpServer(parent), accountSets_(accountSets), limits_(limits) {}
+    Listener(const AccountSets &accountSets, const Limits &limits, LoginThrottle &throttle, QObject *parent = nullptr)
+        : QTcpServer(parent), accountSets_(accountSets), limits_(limits), throttle_(throttle) {}
 
 protected:
     void incomingConnection(qintptr socketDescriptor) override;
@@ -24,6 +24,7 @@ private:
 
     const AccountSets &accountSets_;
     const Limits &limits_;
+    LoginThrottle &throttle_;
     // Shared with the connection threads, which may end after the listener.
     std::shared_ptr<std::atomic<int>> connections_ = std::make_shared<std::atomic<int>>(0);
 };

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
+#include <algorithm>
 #include <cstdio>
 #include <csignal>
 #include <sys/prctl.h>
@@ -40,6 +41,19 @@ int main(int argc, char *argv[])
                       QStringLiteral("Seconds a request may run before it is stopped and rolled back (default: no "
                                      "limit)."),
                       QStringLiteral("SECONDS"), QStringLiteral("0")});
+    parser.addOption({QStringLiteral("cursor-idle"),
+                      QStringLiteral("Seconds after which a query the client left half read is read out, or closed "
+                                     "when its rest exceeds --max-frame (default 60)."),
+                      QStringLiteral("SECONDS"), QStringLiteral("60")});
+    parser.addOption({QStringLiteral("max-cursors"), QStringLiteral("Open queries per connection (default 100)."),
+                      QStringLiteral("N"), QStringLiteral("100")});
+    parser.addOption({QStringLiteral("login-delay"),
+                      QStringLiteral("Seconds a login waits after 5 failed ones from the same address, doubling with "
+                                     "each further failure (default 1)."),
+                      QStringLiteral("SECONDS"), QStringLiteral("1")});
+    parser.addOption({QStringLiteral("login-delay-max"),
+                      QStringLiteral("Longest wait of a login after failed ones (default 30)."), QStringLiteral("SECONDS"),
+                      QStringLiteral("30")});
     parser.addOption({QStringLiteral("exit-with-parent"),
                       QStringLiteral("End when the program that started this server ends, even when it is killed.")});
     parser.process(app);
@@ -62,22 +76,30 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    bool ok[4] = {};
+    bool ok[8] = {};
     server::Limits limits;
     limits.maxConnections = parser.value(QStringLiteral("max-connections")).toInt(&ok[0]);
     limits.maxFrame = parser.value(QStringLiteral("max-frame")).toUInt(&ok[1]);
     const double receiveTimeout = parser.value(QStringLiteral("receive-timeout")).toDouble(&ok[2]);
     const double statementTimeout = parser.value(QStringLiteral("statement-timeout")).toDouble(&ok[3]);
-    if (!ok[0] || !ok[1] || !ok[2] || !ok[3] || limits.maxConnections < 1 || limits.maxFrame < 1024
-        || limits.maxFrame > wire::MaxFrameSize || receiveTimeout <= 0 || statementTimeout < 0) {
-        std::fprintf(stderr, "velbor-server: --max-connections, --max-frame (1024 to %u), --receive-timeout and "
-                             "--statement-timeout expect positive numbers\n",
+    const double loginDelay = parser.value(QStringLiteral("login-delay")).toDouble(&ok[4]);
+    const double loginDelayMax = parser.value(QStringLiteral("login-delay-max")).toDouble(&ok[5]);
+    const double cursorIdle = parser.value(QStringLiteral("cursor-idle")).toDouble(&ok[6]);
+    limits.maxCursors = parser.value(QStringLiteral("max-cursors")).toInt(&ok[7]);
+    if (!std::all_of(std::begin(ok), std::end(ok), [](bool b) { return b; }) || limits.maxConnections < 1
+        || limits.maxFrame < 1024 || limits.maxFrame > wire::MaxFrameSize || receiveTimeout <= 0
+        || statementTimeout < 0 || loginDelay < 0 || loginDelayMax < loginDelay || loginDelayMax > 3600
+        || cursorIdle <= 0 || limits.maxCursors < 1) {
+        std::fprintf(stderr, "velbor-server: --max-connections, --max-frame (1024 to %u), --receive-timeout, "
+                             "--statement-timeout, --cursor-idle, --max-cursors and --login-delay(-max) (up to "
+                             "3600) expect positive numbers\n",
                      wire::MaxFrameSize);
         return 2;
     }
     limits.maxFrameBeforeLogin = qMin(limits.maxFrameBeforeLogin, limits.maxFrame);
     limits.receiveTimeoutMs = int(receiveTimeout * 1000);
     limits.statementTimeoutMs = int(statementTimeout * 1000);
+    limits.cursorIdleMs = int(qMin(cursorIdle, 86400.0) * 1000);
 
     // Every connection holds descriptors (its socket, its thread's wake-up descriptor, its account
     // set's database and journal files, temporary files): take all the descriptors the system allows,
@@ -102,7 +124,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     server::AccountSets accountSets(server::sqliteStore(dataDir), !parser.isSet(QStringLiteral("no-create")));
-    server::Listener listener(accountSets, limits);
+    server::LoginThrottle throttle({.firstWaitMs = int(loginDelay * 1000), .maxWaitMs = int(loginDelayMax * 1000)});
+    server::Listener listener(accountSets, limits, throttle);
     // A burst of connections (an office starting up) waits in the kernel's queue instead of
     // having its handshakes dropped and retried seconds later.
     listener.setListenBacklogSize(1024);

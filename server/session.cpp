@@ -2,10 +2,16 @@
 
 #include "wire/row_codec.h"
 #include <QDateTime>
+#include <QThread>
+#include <cstdio>
+#include <limits>
 
 namespace server {
 
 namespace {
+
+// Milliseconds a login was held back after failed ones, beside the reply's other keys.
+constexpr QLatin1StringView loginWaitKey{"loginwait"};
 
 class RequestError : public std::runtime_error {
 public:
@@ -44,15 +50,23 @@ public:
 
     bool atEnd() const { return !hasRow_ && settledNext_ == settledEnds_.size(); }
 
-    void settle()
+    // Reads the remaining rows ahead, releasing the statement. Up to `maxBytes` of them: false when
+    // there are more, and what was read is not to be used.
+    bool settle(qsizetype maxBytes = std::numeric_limits<qsizetype>::max())
     {
         wire::RowWriter writer(settled_);
         while (hasRow_) {
+            if (settled_.size() > maxBytes)
+                return false;
             rows_->writeRow(writer);
             settledEnds_.push_back(settled_.size());
             hasRow_ = rows_->next();
         }
+        return true;
     }
+
+    // Still reading from the backend, which keeps a read open there.
+    bool reading() const { return hasRow_; }
 
 private:
     std::unique_ptr<sql::ResultSet> rows_;
@@ -62,8 +76,10 @@ private:
     size_t settledNext_ = 0;
 };
 
-Session::Session(const AccountSets &accountSets, const Limits &limits, std::function<bool()> clientGone)
-    : accountSets_(accountSets), limits_(limits), clientGone_(std::move(clientGone))
+Session::Session(const AccountSets &accountSets, const Limits &limits, std::function<bool()> clientGone,
+                 LoginThrottle &throttle, QString address)
+    : accountSets_(accountSets), limits_(limits), clientGone_(std::move(clientGone)), throttle_(throttle),
+      address_(std::move(address))
 {
 }
 
@@ -81,6 +97,7 @@ Session::~Session() { closeDatabase(); }
 void Session::closeDatabase()
 {
     cursors_.clear();
+    expiredCursors_.clear();
     db_.reset();
     user_.clear();
     accountSet_.clear();
@@ -103,6 +120,8 @@ QCborMap Session::handle(const QByteArray &frame)
     statementDeadline_ = limits_.statementTimeoutMs > 0 ? QDeadlineTimer(limits_.statementTimeoutMs)
                                                         : QDeadlineTimer(QDeadlineTimer::Forever);
     stopReason_.clear();
+    loginWaitMs_ = 0;
+    idleDeadline_ = QDeadlineTimer(limits_.cursorIdleMs);
     try {
         const QCborMap result = dispatch(request);
         for (auto it = result.cbegin(); it != result.cend(); ++it)
@@ -116,6 +135,8 @@ QCborMap Session::handle(const QByteArray &frame)
         reply.insert(wire::key::error,
                      QCborMap{{wire::key::code, wire::errc::server}, {wire::key::message, QString::fromUtf8(e.what())}});
     }
+    if (loginWaitMs_ > 0)
+        reply.insert(loginWaitKey, loginWaitMs_);
     return reply;
 }
 
@@ -145,12 +166,12 @@ QCborMap Session::dispatch(const QCborMap &request)
     if (op == wire::op::close) {
         requireLogin();
         cursors_.erase(request.value(wire::key::cursor).toInteger());
+        expiredCursors_.erase(request.value(wire::key::cursor).toInteger());
         return {};
     }
     if (op == wire::op::exec) {
         requireLogin();
         requireProvider(request);
-        settleCursors();
         return {{wire::key::affected, db_->engine().execute(request.value(wire::key::sql).toString())}};
     }
     if (op == wire::op::apply)
@@ -175,6 +196,36 @@ void Session::settleCursors()
 {
     for (auto &[id, cursor] : cursors_)
         cursor->settle();
+}
+
+QDeadlineTimer Session::idleDeadline() const
+{
+    for (const auto &[id, cursor] : cursors_)
+        if (cursor->reading())
+            return idleDeadline_;
+    return QDeadlineTimer(QDeadlineTimer::Forever);
+}
+
+void Session::idle()
+{
+    statementDeadline_ = limits_.statementTimeoutMs > 0 ? QDeadlineTimer(limits_.statementTimeoutMs)
+                                                        : QDeadlineTimer(QDeadlineTimer::Forever);
+    stopReason_.clear();
+    for (auto it = cursors_.begin(); it != cursors_.end();) {
+        bool kept = false;
+        try {
+            kept = it->second->settle(limits_.maxFrame);
+        } catch (const std::exception &) {
+        }
+        if (kept) {
+            ++it;
+        } else {
+            expiredCursors_.insert(it->first);
+            it = cursors_.erase(it);
+        }
+    }
+    if (db_)
+        db_->engine().idle();
 }
 
 QCborValue Session::call(const QString &method, const QCborValue &argument)
@@ -207,27 +258,52 @@ void Session::login(const QCborValue &argument)
     if (!isValidAccountSetName(accountSet))
         throw RequestError(wire::errc::login, QStringLiteral("账套名称无效: %1").arg(accountSet));
 
+    waitBeforeLogin();
     // A repeated login to the same account set keeps the connection and its working copies.
     if (db_ && accountSet != accountSet_)
         closeDatabase();
     if (!db_) {
         db_ = accountSets_.open(accountSet, user, password);
-        if (db_)
+        if (db_) {
             db_->engine().setInterruption([this] { return shouldStop(); });
+            db_->engine().setBeforeWrite([this] { settleCursors(); });
+        }
+    } else {
+        // The rights of the earlier login go: the checks below read every account as it is.
+        settleCursors();
+        db_->engine().setRights({});
     }
     if (!db_ || !db_->admits(user, password)) {
         closeDatabase();
+        throttle_.failed(address_);
         throw RequestError(wire::errc::login, QStringLiteral("用户登录失败！请重新输入用户名和密码！"));
     }
+    throttle_.succeeded(address_);
+    db_->engine().setRights(db_->rightsOf(user, password));
     accountSet_ = accountSet;
     user_ = user;
+}
+
+void Session::waitBeforeLogin()
+{
+    loginWaitMs_ = throttle_.waitBeforeLogin(address_);
+    if (loginWaitMs_ == 0)
+        return;
+    std::fprintf(stderr, "velbor-server: %s 多次登录失败，本次登录等待 %g 秒\n", qPrintable(address_),
+                 loginWaitMs_ / 1000.0);
+    std::fflush(stderr);
+    const QDeadlineTimer wait(loginWaitMs_);
+    while (!wait.hasExpired() && !(clientGone_ && clientGone_()))
+        QThread::msleep(qMin<qint64>(wait.remainingTime(), 100));
 }
 
 QCborMap Session::openQuery(const QCborMap &request)
 {
     requireLogin();
     requireProvider(request);
-    settleCursors();
+    if (int(cursors_.size()) >= limits_.maxCursors)
+        throw RequestError(wire::errc::server,
+                           QStringLiteral("打开的查询过多 (上限 %1 个)，请先关闭不用的查询").arg(limits_.maxCursors));
     auto cursor = std::make_unique<Cursor>(db_->engine().open(request.value(wire::key::sql).toString()));
     QCborMap reply;
     reply.insert(wire::key::columns, wire::columnsToCbor(cursor->columns()));
@@ -248,6 +324,10 @@ QCborMap Session::fetch(const QCborMap &request)
     requireLogin();
     const qint64 id = request.value(wire::key::cursor).toInteger();
     const auto it = cursors_.find(id);
+    if (it == cursors_.end() && expiredCursors_.erase(id))
+        throw RequestError(wire::errc::unknown,
+                           QStringLiteral("查询闲置超过%1秒且未读的结果过大，已关闭，请重新查询")
+                               .arg(limits_.cursorIdleMs / 1000.0));
     if (it == cursors_.end())
         throw RequestError(wire::errc::unknown, QStringLiteral("游标不存在: %1").arg(id));
     QByteArray rows;
@@ -266,7 +346,6 @@ QCborMap Session::apply(const QCborMap &request)
 {
     requireLogin();
     requireProvider(request);
-    settleCursors();
     const QString table = sql::firstFromTable(request.value(wire::key::sql).toString());
     if (table.isEmpty())
         throw sql::SqlError(QStringLiteral("无法从命令文本确定要更新的表"));

@@ -3,6 +3,7 @@
 // its temporary tables) and its open cursors.
 
 #include "account_set.h"
+#include "login_throttle.h"
 #include "server/sql/engine.h"
 
 #include <QCborMap>
@@ -10,6 +11,7 @@
 #include <QDeadlineTimer>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 
 namespace server {
@@ -23,12 +25,16 @@ struct Limits {
     quint32 maxFrame = 64u * 1024 * 1024;
     int receiveTimeoutMs = 30'000; // for a connection to log in, and for a frame once begun
     int statementTimeoutMs = 0;    // none
+    int cursorIdleMs = 60'000;     // after which an open query is read out (or closed) and the backend tidied
+    int maxCursors = 100;          // open queries per connection
 };
 
 class Session {
 public:
     // `clientGone` tells whether the client has hung up; a statement running then is stopped.
-    Session(const AccountSets &accountSets, const Limits &limits, std::function<bool()> clientGone);
+    // Logins are slowed through `throttle` by the client's `address`.
+    Session(const AccountSets &accountSets, const Limits &limits, std::function<bool()> clientGone,
+            LoginThrottle &throttle, QString address);
     ~Session();
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;
@@ -36,6 +42,13 @@ public:
     // Answers one request frame. Never throws.
     QCborMap handle(const QByteArray &frame);
     bool loggedIn() const { return db_ != nullptr; }
+    // When the connection's open queries, left unread, should be seen to (see idle()); never
+    // while none is reading.
+    QDeadlineTimer idleDeadline() const;
+    // No request came by idleDeadline(): every query still reading is read out, or closed when its
+    // remaining rows would exceed a frame, so that no read stays open on the backend; then the
+    // backend tidies up.
+    void idle();
 
 private:
     QCborMap dispatch(const QCborMap &request);
@@ -45,10 +58,13 @@ private:
     QCborMap apply(const QCborMap &request);
 
     void login(const QCborValue &argument);
+    // Waits out the throttle's delay for this address, ending early when the client hangs up.
+    void waitBeforeLogin();
     void requireLogin() const;
     void requireProvider(const QCborMap &request) const;
     // Reads every cursor to its end and releases its statement, so that a write on this connection
-    // never meets a statement still reading (a table in use cannot be dropped).
+    // never meets a statement still reading (a table in use cannot be dropped). The engine calls it
+    // before a write; reads leave the other cursors as they are.
     void settleCursors();
     void closeDatabase();
     // Asked while a statement runs: the client has gone or the statement has run out of time.
@@ -57,6 +73,9 @@ private:
     const AccountSets &accountSets_;
     const Limits &limits_;
     std::function<bool()> clientGone_;
+    LoginThrottle &throttle_;
+    QString address_;
+    int loginWaitMs_ = 0; // the wait before the login just answered
     QDeadlineTimer statementDeadline_;
     QString stopReason_; // why the running statement was stopped
     bool greeted_ = false;
@@ -64,6 +83,8 @@ private:
     QString accountSet_;
     QString user_;
     std::map<qint64, std::unique_ptr<Cursor>> cursors_;
+    std::set<qint64> expiredCursors_; // closed by idle(), until the client asks for them
+    QDeadlineTimer idleDeadline_;
     qint64 nextCursor_ = 1;
 };
 

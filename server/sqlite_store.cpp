@@ -18,8 +18,11 @@ sqlite3 *openFile(const QString &path, int flags)
         throw sql::SqlError(QStringLiteral("无法打开账套数据库: %1").arg(message));
     }
     sqlite3_busy_timeout(db, 15000);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY;", nullptr,
-                 nullptr, nullptr);
+    // The log is cut back to 64 MiB each time it starts over, so one burst of writes does not keep
+    // it large for good.
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY; "
+                     "PRAGMA journal_size_limit=67108864;",
+                 nullptr, nullptr, nullptr);
     return db;
 }
 

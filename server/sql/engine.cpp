@@ -641,6 +641,9 @@ SqliteEngine::~SqliteEngine()
 qint64 SqliteEngine::execute(const QString &batch)
 {
     const std::vector<ast::Statement> statements = parseBatch(batch);
+    for (const ast::Statement &statement : statements)
+        checkRights(statement, rights_);
+    announceWrites(statements);
     Executor executor(db_);
     Transaction transaction(db_);
     qint64 changes = 0;
@@ -656,6 +659,9 @@ std::unique_ptr<Query> SqliteEngine::prepare(const QString &batch, bool stepFirs
     const auto *last = statements.empty() ? nullptr : std::get_if<SelectStatement>(&statements.back());
     if (!last || !last->query.into.isEmpty())
         throw SqlError(QStringLiteral("最后一条语句不是返回数据的查询"));
+    for (const ast::Statement &statement : statements)
+        checkRights(statement, rights_);
+    announceWrites(statements);
     Executor executor(db_);
     if (statements.size() == 1) {
         auto query = executor.open(last->query);
@@ -684,8 +690,49 @@ void SqliteEngine::setInterruption(std::function<bool()> shouldStop)
         [](void *engine) { return static_cast<SqliteEngine *>(engine)->shouldStop_() ? 1 : 0; }, this);
 }
 
+void Engine::announceWrites(const std::vector<ast::Statement> &statements) const
+{
+    const bool writes = std::any_of(statements.begin(), statements.end(), [](const ast::Statement &s) {
+        const auto *select = std::get_if<SelectStatement>(&s);
+        return !select || !select->query.into.isEmpty();
+    });
+    if (writes && beforeWrite_)
+        beforeWrite_();
+}
+
+void SqliteEngine::idle()
+{
+    sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+}
+
+void SqliteEngine::setRights(const SessionRights &rights)
+{
+    rights_ = rights;
+    // The accounts table is seen through a view of the same name in the connection's own schema,
+    // which comes first in name lookup; the server's own reads name main."员工账号".
+    const QString accounts = QStringLiteral("员工账号");
+    Statement(db_, "DROP VIEW IF EXISTS temp." + SqliteDialect::identifier(accounts)).run();
+    if (rights.administrator)
+        return;
+    QStringList columns;
+    for (const QStringList &c : textRows(db_, QStringLiteral("SELECT name FROM pragma_table_info(?1, 'main')"), {accounts})) {
+        const QString column = SqliteDialect::identifier(c[0]);
+        columns << (c[0] == QStringLiteral("密码")
+                        ? QStringLiteral("CASE WHEN \"用户名称\" = %1 THEN %2 END AS %2")
+                              .arg(SqliteDialect::stringLiteral(rights.user), column)
+                        : column);
+    }
+    if (!columns.isEmpty())
+        Statement(db_, QStringLiteral("CREATE TEMP VIEW %1 AS SELECT %2 FROM main.%1")
+                           .arg(SqliteDialect::identifier(accounts), columns.join(u',')))
+            .run();
+}
+
 std::vector<ChangeResult> SqliteEngine::applyChanges(const QString &table, const QCborArray &changes)
 {
+    checkChangeRights(table, rights_);
+    if (beforeWrite_)
+        beforeWrite_();
     TableColumns columns = columnsOf(db_, table);
     if (columns.names.isEmpty())
         throw SqlError(QStringLiteral("表不存在: %1").arg(table));

@@ -1,6 +1,7 @@
 #pragma once
 // Runs client SQL (SQL Server dialect) on one backend connection: the interface every backend implements.
 
+#include "rights.h"
 #include "sql_error.h"
 #include "wire/protocol.h"
 #include "wire/row_codec.h"
@@ -50,9 +51,22 @@ public:
     virtual void setInterruption(std::function<bool()> shouldStop) = 0;
     // Every table of the account set (temporary ones left out), in the order they were made.
     virtual QStringList tables() = 0;
+    // From now on statements needing rights the session lacks are refused (checkRights()), and a
+    // session that is not an administrator reads no password but its own.
+    virtual void setRights(const SessionRights &rights) = 0;
+    // Called before a statement that changes data or structure runs.
+    void setBeforeWrite(std::function<void()> beforeWrite) { beforeWrite_ = std::move(beforeWrite); }
+    // Called when the connection has been idle a while with no read open: the backend may tidy up.
+    virtual void idle() {}
 
     // Every row of a query in the client's dialect, read to the end; for the server's own reads.
     std::vector<wire::Row> readAll(const QString &query);
+
+protected:
+    // Calls the before-write hook unless every statement only reads.
+    void announceWrites(const std::vector<ast::Statement> &statements) const;
+
+    std::function<void()> beforeWrite_;
 };
 
 // True when the last statement of the batch returns rows (a select without "into").

@@ -49,6 +49,9 @@ public:
     std::vector<ChangeResult> applyChanges(const QString &table, const QCborArray &changes) override;
     void setInterruption(std::function<bool()> shouldStop) override;
     QStringList tables() override;
+    void setRights(const SessionRights &rights) override;
+    // Checkpoints the log, which no reader of this connection pins any longer.
+    void idle() override;
 
     // As open(), not yet stepped.
     std::unique_ptr<Query> openQuery(const QString &batch) { return prepare(batch, false); }
@@ -62,6 +65,7 @@ private:
     sqlite3 *db_;
     bool owns_;
     std::function<bool()> shouldStop_;
+    SessionRights rights_;
 };
 
 // The SQLite name of a table as the client names it: "#x" tables are temporary, names are quoted.

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTcpSocket>
 #include <QtEndian>
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <QProcess>
 #include <QTest>
@@ -381,6 +382,76 @@ private Q_SLOTS:
         QVERIFY(wang->call("GetAllTables1").toArray().size() > 2);
     }
 
+    // li of a group without rights, zhao of a group with the three structure rights; neither is an
+    // administrator.
+    std::unique_ptr<wire::ClientConnection> rightsAccount(const QString &user)
+    {
+        if (rowsOf(*db_, "select count(*) from 组权限 where 组名 = '录入组'") == QStringList{"0"})
+            exec("select top 0 *  into 丙表 from  默认表结构\r\n"
+                 "insert into 组权限 (组名, 管理员, 查看密级) values ('录入组', 0, 0)\r\n"
+                 "insert into 组权限 (组名, 管理员, 查看密级, 创建新表, 修改结构, 删除旧表) values ('建表组', 0, 0, 1, 1, 1)\r\n"
+                 "insert into 员工账号 (用户名称, 密码, 所属组名) values ('li', '2', '录入组'), ('zhao', '3', '建表组')");
+        return server_.connect("test", user, user == "li" ? "2" : "3");
+    }
+
+    // A group that is not an administrator group writes no accounts or rights, reads no password but
+    // its own, and changes table structure only with the matching right; temporary tables stay its own.
+    void serverRights_data()
+    {
+        QTest::addColumn<QString>("user"); // li: no structure rights; zhao: all three
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("refusal"); // empty: runs
+        const QString accounts = "无权修改账号和权限！", create = "无权新建表文件！", alter = "无权修改数据库结构　",
+                      drop = "无权删除表文件！";
+        QTest::newRow("own group made administrator") << "li" << "update 组权限 set 管理员=1 where 组名='录入组'" << accounts;
+        QTest::newRow("new administrator group") << "zhao" << "insert into 组权限 (组名, 管理员) values ('x', 1)" << accounts;
+        QTest::newRow("password changed") << "li" << "update 员工账号 set 密码='x' where 用户名称='admin'" << accounts;
+        QTest::newRow("table rights emptied") << "zhao" << "delete from 表权限" << accounts;
+        QTest::newRow("system table dropped") << "zhao" << "drop table 员工账号" << drop;
+        QTest::newRow("system table altered") << "zhao" << "alter table 组权限 add 备注 varchar(2) null" << alter;
+        QTest::newRow("create without right") << "li" << "select top 0 *  into 李表 from  默认表结构" << create;
+        QTest::newRow("create table without right") << "li" << "create table 李表 (a int null)" << create;
+        QTest::newRow("alter without right") << "li" << "alter Table 丙表 add 备注1 varchar(10) null" << alter;
+        QTest::newRow("drop without right") << "li" << "drop table 丙表" << drop;
+        QTest::newRow("working copy") << "li" << "select  *  into #li from (select * from 丙表) as t\r\ndrop table #li" << "";
+        QTest::newRow("access record") << "li" << "insert into 访问记录 (访问人, 访问内容) values ('li', '查询')" << "";
+        QTest::newRow("create with right") << "zhao" << "select top 0 *  into 赵表 from  默认表结构\r\n"
+                                                        "create index 省市索引 on 赵表(省市)" << "";
+        QTest::newRow("alter with right") << "zhao" << "alter Table 赵表 add 备注1 varchar(10) null" << "";
+        QTest::newRow("drop with right") << "zhao" << "drop table 赵表" << "";
+    }
+
+    void serverRights()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, sql);
+        QFETCH(QString, refusal);
+        auto c = rightsAccount(user);
+        try {
+            c->execute("runsql_dp", sql);
+            QCOMPARE(QString(), refusal);
+        } catch (const ServerError &e) {
+            QCOMPARE(e.message(), refusal);
+        }
+    }
+
+    void serverRightsOnReads()
+    {
+        auto li = rightsAccount("li");
+        // The client's own login check still finds the account.
+        QCOMPARE(rowsOf(*li, "Select * from 员工账号,组权限\r\nwhere 用户名称 ='li'\r\nand 密码 ='2'\r\nand 组名=所属组名").size(), 1);
+        QCOMPARE(rowsOf(*li, "select 用户名称, 密码 from 员工账号 where 用户名称 in ('admin', 'li') order by ID"),
+                 (QStringList{"admin|NULL", "li|2"}));
+        QCOMPARE(rowsOf(*li, "select count(*) from 员工账号 where 密码 = '1'"), QStringList{"0"});
+        try {
+            li->apply("ygqx_dp", "select * from 员工账号", {{wire::Change::Kind::Delete, {{"用户名称", "admin"}}, {}}});
+            QFAIL("applied");
+        } catch (const ServerError &e) {
+            QCOMPARE(e.message(), QString("无权修改账号和权限！"));
+        }
+        QCOMPARE(rowsOf(*db_, "select 密码 from 员工账号 where 用户名称 = 'li'"), QStringList{"2"});
+    }
+
     void badInput()
     {
         wire::ClientConnection c;
@@ -482,6 +553,73 @@ private Q_SLOTS:
         qToBigEndian<quint32>(quint32(body.size()), bytes.data());
         const QCborMap reply = trailing.exchangeRaw(bytes + body);
         QCOMPARE(reply.value("error").toMap().value("code").toString(), QString("protocol"));
+    }
+
+    // After five failed logins from one address each login waits, twice as long as the one before up
+    // to the cap, whatever its outcome; a successful login clears the count.
+    void loginDelay()
+    {
+        testing::ServerFixture slow({"--login-delay", "0.01", "--login-delay-max", "0.04"});
+        slow.connect(); // makes the account set
+        wire::ClientConnection c;
+        c.open(slow.host(), slow.port());
+        QList<qint64> waits;
+        QStringList outcomes;
+        for (const char *password : {"x", "x", "x", "x", "x", "x", "x", "x", "x", "1", "x"}) {
+            const QCborMap reply = c.exchangeRaw(frame(QCborMap{
+                {"id", 1}, {"op", "call"}, {"method", "testmima"},
+                {"arg", testing::loginArgument("test", "admin", QString::fromLatin1(password))}}));
+            waits << reply.value("loginwait").toInteger();
+            outcomes << reply.value("error").toMap().value("code").toString();
+        }
+        QCOMPARE(waits, (QList<qint64>{0, 0, 0, 0, 0, 10, 20, 40, 40, 40, 0}));
+        QCOMPARE(outcomes, (QStringList{"login", "login", "login", "login", "login", "login", "login", "login", "login",
+                                        "", "login"}));
+    }
+
+    // True when every page of the account set's log is checkpointed: no reader holds an older view.
+    static bool logCheckpointed(const QString &path)
+    {
+        sqlite3 *db = nullptr;
+        int log = -1, done = -2;
+        // A read first, so the connection knows the file is in WAL mode.
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+            && sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK)
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &done);
+        sqlite3_close(db);
+        return log >= 0 && log == done;
+    }
+
+    // Queries left half read are read out once idle, or closed when their rest exceeds a frame, so
+    // the log can be checkpointed while the client stays connected; a connection holds few queries.
+    void idleQueries()
+    {
+        testing::ServerFixture limited({"--cursor-idle", "0.2", "--max-frame", "100000", "--max-cursors", "3"});
+        auto c = limited.connect();
+        QString doublings;
+        for (int i = 0; i < 11; ++i)
+            doublings += "\r\ninsert into 行表 (v) select v from 行表";
+        c->execute("runsql_dp", "create table 行表 (v varchar(100) null)\r\ninsert into 行表 (v) values ('"
+                                    + QString(100, u'x') + "')" + doublings); // 2,048 rows of 100 characters
+        const wire::Packet small = c->openQuery("s1_dp", "select top 5 v from 行表", 2);
+        const wire::Packet big = c->openQuery("s2_dp", "select v from 行表", 1);
+        const wire::Packet third = c->openQuery("s3_dp", "select v from 行表", 1);
+        try {
+            c->openQuery("s4_dp", "select v from 行表", 1);
+            QFAIL("a fourth query opened");
+        } catch (const ServerError &e) {
+            QCOMPARE(e.message(), QString("打开的查询过多 (上限 3 个)，请先关闭不用的查询"));
+        }
+        c->closeCursor(third.cursor);
+        limited.connect()->execute("runsql_dp", "insert into 行表 (v) select v from 行表");
+        QTRY_VERIFY_WITH_TIMEOUT(logCheckpointed(limited.dataDir() + "/test.db"), 20000);
+        QCOMPARE(c->fetch(small.cursor, wire::AllRows).rows.size(), 3u);
+        try {
+            c->fetch(big.cursor, wire::AllRows);
+            QFAIL("the large query stayed open");
+        } catch (const ServerError &e) {
+            QCOMPARE(e.message(), QString("查询闲置超过0.2秒且未读的结果过大，已关闭，请重新查询"));
+        }
     }
 
     // A connection that never logs in, or stops half way through a frame, is closed with a word.
