@@ -1,0 +1,1 @@
+select case when 密级 > 2 then 'x' else substring(公司名称, 1, 2) end as c, isnull(电话, '') + ' ' + convert(varchar(10), getdate(), 120), len(a), count(distinct 省市) from 名录 t where 联系人 in ('a','b') order by 2

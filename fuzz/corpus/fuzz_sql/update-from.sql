@@ -1,0 +1,1 @@
+update 名录 set 联系人='张''s', 密级=密级+1 from 名录, #wang where 名录.ID=#wang.ID and not (#wang.对勾 is null)
