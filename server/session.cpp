@@ -30,17 +30,19 @@ public:
 
     const std::vector<wire::Column> &columns() const { return rows_->columns(); }
 
-    // Appends up to `count` rows (all when negative) to `out` as one CBOR array; true at the end.
-    bool readPacket(int count, QByteArray &out)
+    // Appends up to `count` rows (all when negative) to `out` as one CBOR array, ending early once
+    // `maxBytes` are passed; true at the end.
+    bool readPacket(int count, QByteArray &out, qsizetype maxBytes)
     {
         wire::RowWriter writer(out);
         writer.beginRows();
         qsizetype n = 0;
-        for (; (count < 0 || n < count) && settledNext_ < settledEnds_.size(); ++n, ++settledNext_) {
+        auto more = [&] { return (count < 0 || n < count) && out.size() < maxBytes; };
+        for (; more() && settledNext_ < settledEnds_.size(); ++n, ++settledNext_) {
             const qsizetype begin = settledNext_ == 0 ? 0 : settledEnds_[settledNext_ - 1];
             out.append(settled_.constData() + begin, settledEnds_[settledNext_] - begin);
         }
-        for (; (count < 0 || n < count) && hasRow_; ++n) {
+        for (; more() && hasRow_; ++n) {
             rows_->writeRow(writer);
             hasRow_ = rows_->next();
         }
@@ -198,6 +200,11 @@ void Session::settleCursors()
         cursor->settle();
 }
 
+qsizetype Session::packetBytes() const
+{
+    return qMin<qsizetype>(limits_.maxFrame / 2, 16 * 1024 * 1024);
+}
+
 QDeadlineTimer Session::idleDeadline() const
 {
     for (const auto &[id, cursor] : cursors_)
@@ -308,7 +315,8 @@ QCborMap Session::openQuery(const QCborMap &request)
     QCborMap reply;
     reply.insert(wire::key::columns, wire::columnsToCbor(cursor->columns()));
     QByteArray rows;
-    const bool eof = cursor->readPacket(int(request.value(wire::key::packet).toInteger(wire::AllRows)), rows);
+    const bool eof =
+        cursor->readPacket(int(request.value(wire::key::packet).toInteger(wire::AllRows)), rows, packetBytes());
     reply.insert(wire::key::rows, rows);
     reply.insert(wire::key::eof, eof);
     if (!eof) {
@@ -331,7 +339,8 @@ QCborMap Session::fetch(const QCborMap &request)
     if (it == cursors_.end())
         throw RequestError(wire::errc::unknown, QStringLiteral("游标不存在: %1").arg(id));
     QByteArray rows;
-    const bool eof = it->second->readPacket(int(request.value(wire::key::packet).toInteger(wire::AllRows)), rows);
+    const bool eof =
+        it->second->readPacket(int(request.value(wire::key::packet).toInteger(wire::AllRows)), rows, packetBytes());
     if (eof)
         cursors_.erase(it);
     QCborMap reply;

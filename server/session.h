@@ -67,6 +67,9 @@ private:
     // before a write; reads leave the other cursors as they are.
     void settleCursors();
     void closeDatabase();
+    // The size after which a packet of rows ends, whatever the rows asked for: a reply holds no
+    // more than half a request frame (16 MiB at most), and the client fetches the rest.
+    qsizetype packetBytes() const;
     // Asked while a statement runs: the client has gone or the statement has run out of time.
     bool shouldStop();
 

@@ -19,8 +19,8 @@ sqlite3 *openFile(const QString &path, int flags)
     }
     sqlite3_busy_timeout(db, 15000);
     // The log is cut back to 64 MiB each time it starts over, so one burst of writes does not keep
-    // it large for good.
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY; "
+    // it large for good. Temporary tables (working copies) live in files, not in the server's memory.
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA temp_store=FILE; "
                      "PRAGMA journal_size_limit=67108864;",
                  nullptr, nullptr, nullptr);
     return db;

@@ -115,11 +115,16 @@ int main(int argc, char *argv[])
                 for (const wire::Column &c : packet.columns)
                     header << c.name;
                 out << header.join(u'\t') << '\n';
-                for (const wire::Row &row : packet.rows) {
-                    QStringList fields;
-                    for (const QVariant &v : row)
-                        fields << show(v);
-                    out << fields.join(u'\t') << '\n';
+                for (;;) {
+                    for (const wire::Row &row : packet.rows) {
+                        QStringList fields;
+                        for (const QVariant &v : row)
+                            fields << show(v);
+                        out << fields.join(u'\t') << '\n';
+                    }
+                    if (packet.eof) // a large result comes in several packets
+                        break;
+                    packet = connection.fetch(packet.cursor, wire::AllRows);
                 }
             } else {
                 const qint64 affected = connection.execute(QStringLiteral("runsql_dp"), batch);

@@ -601,6 +601,13 @@ private Q_SLOTS:
             doublings += "\r\ninsert into 行表 (v) select v from 行表";
         c->execute("runsql_dp", "create table 行表 (v varchar(100) null)\r\ninsert into 行表 (v) values ('"
                                     + QString(100, u'x') + "')" + doublings); // 2,048 rows of 100 characters
+        // A packet ends at half a request frame, whatever the client asked for.
+        wire::Packet all = c->openQuery("s1_dp", "select v from 行表", wire::AllRows);
+        QVERIFY(!all.eof && all.rows.size() < 2048u);
+        size_t rows = all.rows.size();
+        while (!all.eof)
+            rows += (all = c->fetch(all.cursor, wire::AllRows)).rows.size();
+        QCOMPARE(rows, 2048u);
         const wire::Packet small = c->openQuery("s1_dp", "select top 5 v from 行表", 2);
         const wire::Packet big = c->openQuery("s2_dp", "select v from 行表", 1);
         const wire::Packet third = c->openQuery("s3_dp", "select v from 行表", 1);
