@@ -66,7 +66,9 @@ private slots:
         server_.connect(AccountSet)->execute(
             QStringLiteral("runsql_dp"),
             QStringLiteral("insert into 员工账号 (用户名称, 密码, 所属组名) values ('o''neil', '1', '系统管理员')\r\n"
-                           "insert into 员工账号 (用户名称, 密码, 所属组名) values ('无组', '1', '没有的组')"));
+                           "insert into 员工账号 (用户名称, 密码, 所属组名) values ('无组', '1', '没有的组')\r\n"
+                           "insert into 组权限 (组名, 管理员, 查看密级, 录入数据) values ('业务组', 0, 0, 1)\r\n"
+                           "insert into 员工账号 (用户名称, 密码, 所属组名) values ('李四', '1', '业务组')"));
     }
 
     void loginFlows_data()
@@ -87,6 +89,7 @@ private slots:
         QTest::newRow("network failure") << false << 1 << "admin" << "1" << NetworkFailure << Focus::Stay << false;
         QTest::newRow("success") << false << 0 << "admin" << "1" << "" << Focus::Stay << true;
         QTest::newRow("embedded server") << true << 0 << "admin" << "1" << "" << Focus::Stay << true;
+        QTest::newRow("not an administrator") << false << 0 << "李四" << "1" << "" << Focus::Stay << true;
         QTest::newRow("quote in the name") << false << 2 << "o'neil" << "1" << "" << Focus::Stay << true;
     }
 
@@ -127,7 +130,7 @@ private slots:
         QCOMPARE(s.state.accountSet, AccountSet);
         QVERIFY(s.dm.zh.isActive());
         QCOMPARE(s.dm.zh.text("用户名称"), user);
-        QCOMPARE(s.dm.zh.text("组名"), QStringLiteral("系统管理员"));
+        QCOMPARE(s.dm.zh.text("组名"), user == QStringLiteral("李四") ? QStringLiteral("业务组") : QStringLiteral("系统管理员"));
         QVERIFY(s.dm.right(QStringLiteral("录入数据")));
         QVERIFY(!s.dm.serverDate.isEmpty());
         QCOMPARE(QFile::exists(file(home, "data/server/login.db")), embedded);
