@@ -8,7 +8,7 @@ namespace bench {
 
 constexpr int Rows = 1'000'000;
 
-inline void fillDirectoryTable(const QString &path)
+inline void fillDirectoryTable(const QString &path, int rows = Rows)
 {
     sqlite3 *db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
@@ -19,7 +19,7 @@ inline void fillDirectoryTable(const QString &path)
                        "values ('√', ?1, ?2, ?3, ?4, ?5, ?6, ?7, 'admin', '2026-12-01', 0)",
                        -1, &insert, nullptr);
     const char *provinces[] = {"北京市", "上海市", "广东省", "浙江省", "江苏省", "四川省"};
-    for (int i = 1; i <= Rows; ++i) {
+    for (int i = 1; i <= rows; ++i) {
         const QByteArray company = QStringLiteral("第%1号贸易有限公司").arg(i).toUtf8();
         const QByteArray person = QStringLiteral("联系人%1").arg(i % 997).toUtf8();
         const QByteArray phone = QByteArray::number(13800000000LL + i);

@@ -89,8 +89,10 @@ int main(int argc, char *argv[])
         return 1;
     }
     auto client = server.connect(QStringLiteral("bench"));
+    // As the client makes a directory table, with the narrow index on ID that page bounds are read off.
     client->execute(QStringLiteral("runsql_dp"), QStringLiteral("select top 0 *  into 名录 from  默认表结构\r\n"
-                                                                "create index 省市索引 on 名录(省市)"));
+                                                                "create index 省市索引 on 名录(省市)\r\n"
+                                                                "create index ID索引 on 名录(ID)"));
     const QString path = server.dataDir() + "/bench.db";
     std::fprintf(stderr, "filling %d rows...\n", Rows);
     bench::fillDirectoryTable(path);
