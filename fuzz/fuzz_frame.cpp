@@ -9,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     // Logins reach no account set: the folder does not exist and none may be made.
-    static const server::AccountSets accountSets(QStringLiteral("/nonexistent/velbor-fuzz"), false);
+    static const server::AccountSets accountSets(server::sqliteStore(QStringLiteral("/nonexistent/velbor-fuzz")), false);
     static const server::Limits limits;
     static server::LoginThrottle throttle({.firstWaitMs = 0, .maxWaitMs = 0});
     server::Session session(accountSets, limits, [] { return false; }, throttle, QStringLiteral("fuzz"));

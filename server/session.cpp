@@ -286,7 +286,6 @@ void Session::login(const QCborValue &argument)
         throw RequestError(wire::errc::login, QStringLiteral("用户登录失败！请重新输入用户名和密码！"));
     }
     throttle_.succeeded(address_);
-    settleCursors(); // the rights may change what this connection's view of the accounts holds
     db_->engine().setRights(db_->rightsOf(user, password));
     accountSet_ = accountSet;
     user_ = user;
