@@ -72,6 +72,8 @@ int LayoutTree::add(const QString &text)
     while (at < size() && nodes_[at].level >= level)
         ++at;
     nodes_.insert(at, {level, text});
+    if (opened_ >= at)
+        ++opened_;
     return at;
 }
 
@@ -81,10 +83,12 @@ void LayoutTree::remove(int node)
     while (end < size() && nodes_[end].level > nodes_[node].level)
         ++end;
     nodes_.remove(node, end - node);
-    if (selected_ >= end)
-        selected_ -= end - node;
-    else if (selected_ >= node)
-        selected_ = -1;
+    for (int *index : {&selected_, &opened_}) {
+        if (*index >= end)
+            *index -= end - node;
+        else if (*index >= node)
+            *index = -1;
+    }
 }
 
 } // namespace waybill

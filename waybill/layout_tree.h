@@ -35,6 +35,10 @@ public:
     // -1 when no node is selected.
     int selected() const { return selected_; }
     void select(int node) { selected_ = node; }
+    // The top-level node whose layout was opened last; -1 when none. Selecting a lower-level
+    // node leaves it as it is.
+    int opened() const { return opened_; }
+    void setOpened(int node) { opened_ = node; }
 
     // Adds a node at the end of the selected node's level (of the top level when none is
     // selected) and returns its index; the selection stays where it was.
@@ -42,12 +46,13 @@ public:
     // The first node in tree order, at any level, whose text contains `text`; -1 for an empty
     // text or no match.
     int find(const QString &text) const;
-    // Removes the node and the nodes below it; a removed selection becomes none.
+    // Removes the node and the nodes below it; a removed selection or opened node becomes none.
     void remove(int node);
 
 private:
     QList<TreeNode> nodes_;
     int selected_ = -1;
+    int opened_ = -1;
 };
 
 } // namespace waybill

@@ -91,7 +91,14 @@ void WaybillLayout::restoreDesignState(const DesignState &state)
 
 QString WaybillLayout::name() const
 {
-    return tree_.selected() < 0 ? QString() : tree_.text(tree_.selected());
+    const int node = layoutNode();
+    return node < 0 ? QString() : tree_.text(node);
+}
+
+int WaybillLayout::layoutNode() const
+{
+    const int selected = tree_.selected();
+    return selected >= 0 && tree_.isTopLevel(selected) ? selected : tree_.opened();
 }
 
 QString WaybillLayout::layoutFile(const QString &suffix) const { return folder_.layouts() + name() + suffix; }
@@ -331,13 +338,16 @@ void WaybillLayout::Load_TreeView_List()
 
 void WaybillLayout::TreeView3Click(int node)
 {
-    const int previous = tree_.selected();
+    const int selected = tree_.selected();
+    const int opened = tree_.opened();
     tree_.select(node);
     if (!tree_.isTopLevel(node))
         return;
+    tree_.setOpened(node);
     // A refused parameter file leaves the layout shown before selected and loaded.
     if (!OpenXinFeng_CanShu_File()) {
-        tree_.select(previous);
+        tree_.select(selected);
+        tree_.setOpened(opened);
         return;
     }
     core::writeSingleValue(folder_.settings() + kDefaultFile, name());
@@ -355,6 +365,7 @@ bool WaybillLayout::openByName(const QString &layout)
             found = node;
     }
     tree_.select(found < 0 ? tree_.add(layout) : found);
+    tree_.setOpened(tree_.selected());
     return OpenXinFeng_CanShu_File();
 }
 
@@ -380,7 +391,7 @@ void WaybillLayout::deleteSelectedLayout()
 
 bool WaybillLayout::chooseBackground(const QString &picture)
 {
-    const int node = tree_.selected();
+    const int node = layoutNode();
     if (node < 0)
         return false;
     // A file that is no picture would still switch the layout to the picture's scale, moving every

@@ -93,7 +93,8 @@ public:
     const core::ProgramFolder &folder() const { return folder_; }
     LayoutTree &tree() { return tree_; }
     const LayoutTree &tree() const { return tree_; }
-    // The selected node's text: the layout saved, and the name filling tests for "汇款单".
+    // The selected node's text: the layout saved, and the name filling tests for "汇款单". A
+    // lower-level node names no layout: while one is selected, the layout opened last is meant.
     QString name() const;
 
     LayoutRecord &record() { return record_; }
@@ -191,6 +192,8 @@ public:
     bool chooseBackground(const QString &picture);
 
 private:
+    // The node named(): the selected one when it is a layout, else the one opened last.
+    int layoutNode() const;
     QString layoutFile(const QString &suffix) const;
     void sizeCanvas();
 

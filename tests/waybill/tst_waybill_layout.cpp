@@ -41,6 +41,7 @@ private slots:
     void treeFile_data();
     void treeFile();
     void addAndDeleteNodes();
+    void lowerNodeKeepsOpenedLayout();
 
 private:
     void writeRecord(const QString &name, const std::function<void(LayoutRecord &)> &edit);
@@ -478,6 +479,33 @@ void TestWaybillLayout::addAndDeleteNodes()
     QCOMPARE(nodeOf(u"快马"_s), -1);
     layout_->Load_TreeView_List();
     QVERIFY(nodeOf(u"快马"_s) >= 0);
+}
+
+void TestWaybillLayout::lowerNodeKeepsOpenedLayout()
+{
+    QVERIFY(core::writeListFile(folder_->settings() + u"xinfeng_TreeView.List"_s, {u"快递"_s, u"\t备用"_s, u"信封"_s}));
+    layout_->Load_TreeView_List();
+    writeRecord(u"快递"_s, [](LayoutRecord &r) { r.setSlotCount(Side::Recipient, 1); });
+    layout_->TreeView3Click(0);
+    layout_->TreeView3Click(1);
+    // The lower node is selected; the layout shown, and saved, stays 快递.
+    QCOMPARE(layout_->tree().selected(), 1);
+    QCOMPARE(layout_->name(), u"快递"_s);
+    layout_->slotItems(Side::Recipient)[0].pos = QPoint(33, 44);
+    QVERIFY(layout_->save(u"0"_s, u"0"_s));
+    QVERIFY(!QFile::exists(folder_->layouts() + u"备用.cs"_s));
+    QString error;
+    QCOMPARE(LayoutRecord::readFile(folder_->layouts() + u"快递.cs"_s, &error)->slotPos(Side::Recipient, 1), QPoint(33, 44));
+
+    // Nodes added before it or removed keep it pointing at 快递.
+    layout_->tree().select(-1);
+    layout_->tree().add(u"新单据"_s);
+    layout_->tree().select(2);
+    layout_->deleteSelectedLayout();
+    QCOMPARE(layout_->name(), u"快递"_s);
+    layout_->tree().select(0);
+    layout_->deleteSelectedLayout();
+    QCOMPARE(layout_->name(), QString());
 }
 
 QTEST_MAIN(TestWaybillLayout)
