@@ -640,6 +640,8 @@ void MainController::ylxf_prview(const print::Offsets &offsets)
     };
     context.position = [this] { return std::pair(dm_.khzl.recNo(), dm_.khzl.recordCount()); };
     context.mayPrint = [this] { return dm_.right(QStringLiteral("打印信封")); };
+    // The full download moves the current record: the preview and its print keep the one shown.
+    w_.Timer1->stop();
     print::Tylxfw preview(layout, std::move(context), &w_);
     preview.exec();
 }

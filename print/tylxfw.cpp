@@ -16,6 +16,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTemporaryFile>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -43,7 +44,7 @@ Tylxfw::Tylxfw(waybill::WaybillLayout &layout, TylxfwContext context, QWidget *p
       Edit3(offsetBox(QStringLiteral("水平方向整体移动距离，向左移动数值变小，向右数值变大（单位为0.1毫米）"))),
       Edit4(offsetBox(QStringLiteral("垂直方向整体移动距离，向上移动数值变小，向下数值变大（单位为0.1毫米）"))),
       zoomBox(new QComboBox), layout_(layout), context_(std::move(context)), sheet_(envelopeSheet(layout.feed())),
-      scroll_(new QScrollArea), lower_(new QWidget), guide_(new QWidget), picture_(new QLabel), text_(new QLabel)
+      scroll_(new QScrollArea), lower_(new QWidget), guideArea_(new QScrollArea), guide_(new QWidget), picture_(new QLabel), text_(new QLabel)
 {
     setWindowTitle(QStringLiteral("预览信封打印效果"));
     setWindowState(Qt::WindowMaximized);
@@ -51,6 +52,7 @@ Tylxfw::Tylxfw(waybill::WaybillLayout &layout, TylxfwContext context, QWidget *p
     auto *bar = new QHBoxLayout;
     for (QLineEdit *box : {Edit1, Edit2}) {
         box->setReadOnly(true);
+        box->setFocusPolicy(Qt::NoFocus);
         box->setMaximumWidth(70);
     }
     bar->addWidget(new QLabel(QStringLiteral("第")));
@@ -110,7 +112,10 @@ Tylxfw::Tylxfw(waybill::WaybillLayout &layout, TylxfwContext context, QWidget *p
     picture_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     picture_->setParent(guide_);
     text_->setParent(guide_);
-    guide_->hide();
+    guideArea_->setWidget(guide_);
+    guideArea_->setWidgetResizable(true);
+    guideArea_->setFrameShape(QFrame::NoFrame);
+    guideArea_->hide();
     new QGridLayout(lower_);
     placeGuide(PictureSide::Left);
 
@@ -139,7 +144,7 @@ Tylxfw::Tylxfw(waybill::WaybillLayout &layout, TylxfwContext context, QWidget *p
 
 QWidget *Tylxfw::sheetPanel() const { return panel_; }
 
-QString Tylxfw::instructions() const { return guide_->isHidden() ? QString() : text_->text(); }
+QString Tylxfw::instructions() const { return guideArea_->isHidden() ? QString() : text_->text(); }
 
 void Tylxfw::setZoom(const QString &zoom)
 {
@@ -207,7 +212,7 @@ void Tylxfw::setOffsets(const Offsets &offsets)
 void Tylxfw::placeGuide(PictureSide side)
 {
     auto *grid = static_cast<QGridLayout *>(lower_->layout());
-    grid->removeWidget(guide_);
+    grid->removeWidget(guideArea_);
     grid->removeWidget(scroll_);
     delete guide_->layout();
     QBoxLayout *inside = side == PictureSide::Top ? static_cast<QBoxLayout *>(new QHBoxLayout(guide_))
@@ -221,17 +226,17 @@ void Tylxfw::placeGuide(PictureSide side)
     }
     switch (side) {
     case PictureSide::Left:
-        grid->addWidget(guide_, 0, 0);
+        grid->addWidget(guideArea_, 0, 0);
         grid->addWidget(scroll_, 0, 1);
         grid->setColumnStretch(1, 1);
         break;
     case PictureSide::Right:
         grid->addWidget(scroll_, 0, 0);
-        grid->addWidget(guide_, 0, 1);
+        grid->addWidget(guideArea_, 0, 1);
         grid->setColumnStretch(0, 1);
         break;
     case PictureSide::Top:
-        grid->addWidget(guide_, 0, 0);
+        grid->addWidget(guideArea_, 0, 0);
         grid->addWidget(scroll_, 1, 0);
         grid->setRowStretch(1, 1);
         break;
@@ -248,7 +253,7 @@ void Tylxfw::choosePreset(int index)
     const QString settings = layout_.folder().settings();
     const QPixmap picture(settings + preset.picture);
     if (picture.isNull()) {
-        guide_->hide();
+        guideArea_->hide();
         core::prompts().notice(QStringLiteral("找不到送纸示意图片：") + settings + preset.picture);
         return;
     }
@@ -256,8 +261,12 @@ void Tylxfw::choosePreset(int index)
     picture_->setFixedSize(picture.size());
     text_->setText(core::readListFile(settings + preset.instructions).join(QLatin1Char('\n')));
     placeGuide(preset.side);
-    guide_->setMaximumWidth(preset.side == PictureSide::Top ? QWIDGETSIZE_MAX : picture.width());
-    guide_->show();
+    // Beside the sheet as wide as the picture, above it as high.
+    const int bar = guideArea_->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
+    const bool top = preset.side == PictureSide::Top;
+    guideArea_->setMaximumSize(top ? QWIDGETSIZE_MAX : picture.width() + bar, top ? picture.height() + bar : QWIDGETSIZE_MAX);
+    guideArea_->setMinimumWidth(top ? 0 : picture.width() + bar);
+    guideArea_->show();
     correctOffsets(
         preset, context_.offsets, layout_.length(), layout_.height(),
         [](const QString &question) { return core::prompts().confirm(question); },

@@ -81,6 +81,7 @@ private:
     QScrollArea *scroll_;
     PaperPanel *panel_;
     QWidget *lower_;
+    QScrollArea *guideArea_; // the feeding picture and its instructions
     QWidget *guide_;
     QLabel *picture_;
     QLabel *text_;
