@@ -92,6 +92,8 @@ QLatin1StringView negation(bool negated)
 template <class... F> struct Overloaded : F... {
     using F::operator()...;
 };
+// Spelt out for compilers without deduction for aggregates (clang before 17, used for fuzzing).
+template <class... F> Overloaded(F...) -> Overloaded<F...>;
 
 } // namespace
 
