@@ -93,10 +93,36 @@ private:
     sqlite3_stmt *stmt_ = nullptr;
 };
 
-// BEGIN IMMEDIATE … COMMIT, rolled back unless committed.
+// The table a statement writes; empty for a plain select.
+QString writtenTable(const ast::Statement &statement)
+{
+    return std::visit(
+        [](const auto &s) -> QString {
+            if constexpr (std::is_same_v<std::decay_t<decltype(s)>, SelectStatement>)
+                return s.query.into;
+            else
+                return s.table;
+        },
+        statement);
+}
+
+bool writesSharedTables(const std::vector<ast::Statement> &statements)
+{
+    return std::any_of(statements.begin(), statements.end(), [](const ast::Statement &s) {
+        const QString table = writtenTable(s);
+        return !table.isEmpty() && !Dialect::isTemporary(table);
+    });
+}
+
+// BEGIN IMMEDIATE … COMMIT when the batch writes tables of the account set, so that it never
+// fails half way on another writer; a batch that writes only the connection's own temporary tables
+// (a search into a working copy) takes no write lock on the account set and runs beside writers.
 class Transaction {
 public:
-    explicit Transaction(sqlite3 *db) : db_(db) { Statement(db, QStringLiteral("BEGIN IMMEDIATE")).run(); }
+    Transaction(sqlite3 *db, bool writesShared) : db_(db)
+    {
+        Statement(db, writesShared ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN")).run();
+    }
     ~Transaction()
     {
         if (!committed_)
@@ -645,7 +671,7 @@ qint64 SqliteEngine::execute(const QString &batch)
         checkRights(statement, rights_);
     announceWrites(statements);
     Executor executor(db_);
-    Transaction transaction(db_);
+    Transaction transaction(db_, writesSharedTables(statements));
     qint64 changes = 0;
     for (const ast::Statement &statement : statements)
         changes += executor.run(statement);
@@ -671,7 +697,7 @@ std::unique_ptr<Query> SqliteEngine::prepare(const QString &batch, bool stepFirs
     }
     // The query is prepared (and its first row read) before the batch commits: a query that
     // fails undoes the statements before it.
-    Transaction transaction(db_);
+    Transaction transaction(db_, writesSharedTables(statements));
     for (size_t i = 0; i + 1 < statements.size(); ++i)
         executor.run(statements[i]);
     auto query = executor.open(last->query);
@@ -738,7 +764,8 @@ std::vector<ChangeResult> SqliteEngine::applyChanges(const QString &table, const
         throw SqlError(QStringLiteral("表不存在: %1").arg(table));
 
     // Each change stands alone: SQLite undoes a failing statement only, so the others still commit.
-    if (sqlite3_exec(db_, "begin immediate", nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (sqlite3_exec(db_, Dialect::isTemporary(table) ? "begin" : "begin immediate", nullptr, nullptr, nullptr)
+        != SQLITE_OK)
         fail(db_);
     std::vector<ChangeResult> results;
     {

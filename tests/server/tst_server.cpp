@@ -590,6 +590,23 @@ private Q_SLOTS:
         return log >= 0 && log == done;
     }
 
+    // A search into a working copy writes only the connection's own tables: it runs while another
+    // writer holds the account set's write lock.
+    void workingCopyBesideWriter()
+    {
+        sqlite3 *writer = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(server_.dataDir() + "/test.db").constData(), &writer,
+                                 SQLITE_OPEN_READWRITE, nullptr),
+                 SQLITE_OK);
+        QCOMPARE(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        exec("select  *  into #旁 from\r\n (select * from  名录\r\nwhere 省市 = '上海'\r\n) as t\r\n"
+             "create index ID索引 on #旁(ID)");
+        QCOMPARE(rowsOf(*db_, "select count(*) from #旁"), rowsOf(*db_, "select count(*) from 名录 where 省市 = '上海'"));
+        sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(writer);
+        exec("drop table #旁");
+    }
+
     // Queries left half read are read out once idle, or closed when their rest exceeds a frame, so
     // the log can be checkpointed while the client stays connected; a connection holds few queries.
     void idleQueries()
