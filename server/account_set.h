@@ -56,6 +56,9 @@ public:
 
 // One SQLite file per account set in `dataDir`.
 std::unique_ptr<Store> sqliteStore(const QString &dataDir);
+// One schema per account set in the PostgreSQL database `conninfo` names (a libpq string or URI).
+// Throws sql::SqlError when the database cannot be reached.
+std::unique_ptr<Store> pgStore(const QString &conninfo);
 
 class AccountSets {
 public:

@@ -25,6 +25,14 @@ int main(int argc, char *argv[])
     parser.addOption({QStringLiteral("data"), QStringLiteral("Folder of the account sets."), QStringLiteral("DIR"),
                       QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
                           .filePath(QStringLiteral("velbor/server"))});
+    parser.addOption({QStringLiteral("backend"),
+                      QStringLiteral("Where the account sets live: sqlite (one file each in --data) or postgres (one "
+                                     "schema each in the database --pg names)."),
+                      QStringLiteral("sqlite|postgres"), QStringLiteral("sqlite")});
+    parser.addOption({QStringLiteral("pg"),
+                      QStringLiteral("The PostgreSQL database, as a libpq connection string or URI (PGHOST, PGUSER "
+                                     "… fill in what it leaves out)."),
+                      QStringLiteral("CONNINFO")});
     parser.addOption({QStringLiteral("no-create"), QStringLiteral("Refuse logins to account sets that do not exist.")});
     parser.addOption({QStringLiteral("max-connections"),
                       QStringLiteral("Connections served at once; one more is refused (default 500, lowered to "
@@ -118,12 +126,31 @@ int main(int argc, char *argv[])
         }
     }
 
-    const QString dataDir = QDir(parser.value(QStringLiteral("data"))).absolutePath();
-    if (!QDir().mkpath(dataDir)) {
-        std::fprintf(stderr, "velbor-server: cannot create the data folder %s\n", qPrintable(dataDir));
-        return 1;
+    const QString backend = parser.value(QStringLiteral("backend"));
+    const bool mayCreate = !parser.isSet(QStringLiteral("no-create"));
+    std::unique_ptr<server::Store> store;
+    QString where;
+    if (backend == QLatin1StringView("postgres")) {
+        try {
+            store = server::pgStore(parser.value(QStringLiteral("pg")));
+        } catch (const sql::SqlError &e) {
+            std::fprintf(stderr, "velbor-server: %s\n", qPrintable(e.message()));
+            return 1;
+        }
+        where = QStringLiteral("PostgreSQL");
+    } else if (backend == QLatin1StringView("sqlite")) {
+        const QString dataDir = QDir(parser.value(QStringLiteral("data"))).absolutePath();
+        if (!QDir().mkpath(dataDir)) {
+            std::fprintf(stderr, "velbor-server: cannot create the data folder %s\n", qPrintable(dataDir));
+            return 1;
+        }
+        store = server::sqliteStore(dataDir);
+        where = dataDir;
+    } else {
+        std::fprintf(stderr, "velbor-server: --backend expects sqlite or postgres (got '%s')\n", qPrintable(backend));
+        return 2;
     }
-    server::AccountSets accountSets(server::sqliteStore(dataDir), !parser.isSet(QStringLiteral("no-create")));
+    server::AccountSets accountSets(std::move(store), mayCreate);
     server::LoginThrottle throttle({.firstWaitMs = int(loginDelay * 1000), .maxWaitMs = int(loginDelayMax * 1000)});
     server::Listener listener(accountSets, limits, throttle);
     // A burst of connections (an office starting up) waits in the kernel's queue instead of
@@ -137,7 +164,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     std::printf("velbor-server listening on %s:%u, data in %s\n", qPrintable(listener.serverAddress().toString()),
-                listener.serverPort(), qPrintable(dataDir));
+                listener.serverPort(), qPrintable(where));
     std::fflush(stdout);
     return app.exec();
 }

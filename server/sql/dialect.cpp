@@ -89,6 +89,12 @@ QLatin1StringView negation(bool negated)
     return negated ? QLatin1StringView(" NOT") : QLatin1StringView();
 }
 
+bool isNumber(const Expr &expr)
+{
+    const auto *literal = std::get_if<Literal>(&expr.node);
+    return literal && literal->kind == Literal::Kind::Number;
+}
+
 template <class... F> struct Overloaded : F... {
     using F::operator()...;
 };
@@ -110,6 +116,11 @@ QString Dialect::stringLiteral(const QString &value)
 bool Dialect::isTemporary(const QString &table)
 {
     return table.startsWith(u'#');
+}
+
+QString Dialect::addition(const QString &left, const QString &right) const
+{
+    return left + QLatin1StringView(" + ") + right;
 }
 
 QString Dialect::name(const QString &name) const
@@ -201,8 +212,15 @@ QString Dialect::expression(const Expr &expr) const
                                           && precedence(inner->op) == level;)
                     spine.push_back(inner);
                 QString text = operand(*spine.back()->left, level);
-                for (auto it = spine.rbegin(); it != spine.rend(); ++it)
-                    text += symbol((*it)->op) + operand(*(*it)->right, level + 1);
+                // "+" with a number on either side adds; only between other operands may it join strings.
+                bool numeric = isNumber(*spine.back()->left);
+                for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
+                    const Expr &right = *(*it)->right;
+                    const bool joins = (*it)->op == Binary::Op::Add && !numeric && !isNumber(right);
+                    text = joins ? addition(text, operand(right, level + 1))
+                                 : text + symbol((*it)->op) + operand(right, level + 1);
+                    numeric = false;
+                }
                 return text;
             },
             [this](const Like &e) -> QString {

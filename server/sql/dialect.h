@@ -66,6 +66,8 @@ protected:
     virtual QString limitedUnionMember(const QString &select, qint64 top) const = 0;
     // NULLs come first in ascending order, as SQL Server sorts them.
     virtual QString orderDirection(bool descending) const = 0;
+    // "+" where neither side is known to be a string: SQL Server joins two strings and adds the rest.
+    virtual QString addition(const QString &left, const QString &right) const;
     QString list(const std::vector<ast::ExprPtr> &exprs) const;
 
 private:

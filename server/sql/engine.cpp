@@ -651,11 +651,39 @@ private:
 
 } // namespace
 
+namespace {
+
+// SQL Server's "+": two strings are joined; otherwise the operands are added as numbers.
+void sqlPlus(sqlite3_context *context, int, sqlite3_value **values)
+{
+    const int left = sqlite3_value_type(values[0]), right = sqlite3_value_type(values[1]);
+    if (left == SQLITE_NULL || right == SQLITE_NULL) {
+        sqlite3_result_null(context);
+    } else if (left == SQLITE_TEXT && right == SQLITE_TEXT) {
+        QByteArray joined(reinterpret_cast<const char *>(sqlite3_value_text(values[0])), sqlite3_value_bytes(values[0]));
+        joined.append(reinterpret_cast<const char *>(sqlite3_value_text(values[1])), sqlite3_value_bytes(values[1]));
+        sqlite3_result_text(context, joined.constData(), int(joined.size()), SQLITE_TRANSIENT);
+    } else if (sqlite3_value_numeric_type(values[0]) == SQLITE_INTEGER
+               && sqlite3_value_numeric_type(values[1]) == SQLITE_INTEGER) {
+        qint64 sum = 0;
+        if (__builtin_add_overflow(sqlite3_value_int64(values[0]), sqlite3_value_int64(values[1]), &sum))
+            sqlite3_result_double(context, sqlite3_value_double(values[0]) + sqlite3_value_double(values[1]));
+        else
+            sqlite3_result_int64(context, sum);
+    } else {
+        sqlite3_result_double(context, sqlite3_value_double(values[0]) + sqlite3_value_double(values[1]));
+    }
+}
+
+} // namespace
+
 SqliteEngine::SqliteEngine(sqlite3 *db, bool owns) : db_(db), owns_(owns)
 {
     // Every emitted name is double-quoted: a misspelt column must be an error, not a string.
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    sqlite3_create_function_v2(db_, "sqlplus", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, sqlPlus, nullptr,
+                               nullptr, nullptr);
 }
 
 SqliteEngine::~SqliteEngine()

@@ -86,4 +86,9 @@ QString SqliteDialect::orderDirection(bool descending) const
     return descending ? QStringLiteral(" DESC") : QString();
 }
 
+QString SqliteDialect::addition(const QString &left, const QString &right) const
+{
+    return "sqlplus(" + left + ", " + right + ")";
+}
+
 } // namespace sql

@@ -21,6 +21,8 @@ protected:
     QString like(const QString &value, const QString &pattern, bool negated) const override;
     QString limitedUnionMember(const QString &select, qint64 top) const override;
     QString orderDirection(bool descending) const override;
+    // SQLite's "+" takes strings as numbers; sqlplus(), which the engine provides, tells them apart.
+    QString addition(const QString &left, const QString &right) const override;
 };
 
 } // namespace sql

@@ -488,7 +488,7 @@ private slots:
                "datetime('now', 'localtime'), count(*) FROM \"x\"";
         QTest::newRow("precedence")
             << "select * from x where not (a = 1 or b = 2) and (c + d) * 2 > 3 - (e - f)"
-            << "SELECT * FROM \"x\" WHERE NOT (\"a\" = 1 OR \"b\" = 2) AND (\"c\" + \"d\") * 2 > 3 - (\"e\" - \"f\")";
+            << "SELECT * FROM \"x\" WHERE NOT (\"a\" = 1 OR \"b\" = 2) AND (sqlplus(\"c\", \"d\")) * 2 > 3 - (\"e\" - \"f\")";
         QTest::newRow("or chain balanced")
             << "select * from x where id=1\r\nor id=2\r\nor  id=3\r\nor id=4"
             << "SELECT * FROM \"x\" WHERE (\"id\" = 1 OR \"id\" = 2) OR (\"id\" = 3 OR \"id\" = 4)";

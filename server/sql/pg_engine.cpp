@@ -1,0 +1,718 @@
+#include "server/sql/pg_engine.h"
+
+#include "server/sql/parser.h"
+#include "server/sql/pg_dialect.h"
+
+#include <libpq-fe.h>
+
+#include <QCborMap>
+#include <QUrl>
+
+#include <poll.h>
+
+namespace sql {
+
+using namespace ast;
+
+void PgResultFree::operator()(PGresult *result) const
+{
+    PQclear(result);
+}
+
+namespace {
+
+constexpr Oid BoolOid = 16, ByteaOid = 17, Int8Oid = 20, Int2Oid = 21, Int4Oid = 23, TextOid = 25, OidOid = 26,
+              Float4Oid = 700, Float8Oid = 701, BpcharOid = 1042, VarcharOid = 1043, DateOid = 1082,
+              TimestampOid = 1114, TimestampTzOid = 1184, NumericOid = 1700;
+constexpr int FetchRows = 1000;
+
+// A statement that names a table or column not (or no longer) in the catalog as this connection knows it.
+bool isUnknownName(const QString &sqlState)
+{
+    return sqlState == QLatin1StringView("42P01") || sqlState == QLatin1StringView("42703");
+}
+
+class PgError : public SqlError {
+public:
+    PgError(const QString &message, QString sqlState) : SqlError(message), sqlState(std::move(sqlState)) {}
+    QString sqlState;
+};
+
+wire::Column columnOf(const QString &name, Oid type, int modifier, bool fromTable, bool bit)
+{
+    if (bit)
+        return {name, wire::FieldType::Boolean, 0};
+    switch (type) {
+    case BoolOid:
+        return {name, wire::FieldType::Boolean, 0};
+    case Int2Oid:
+    case Int4Oid:
+    case Int8Oid:
+    case OidOid:
+        return {name, wire::FieldType::Integer, 0};
+    case Float4Oid:
+    case Float8Oid:
+    case NumericOid:
+        return {name, wire::FieldType::Float, 0};
+    case TextOid:
+        // A computed text is typed as SQLite types it, a string of 255.
+        return fromTable ? wire::Column{name, wire::FieldType::Memo, 0} : wire::Column{name, wire::FieldType::String, 255};
+    case VarcharOid:
+    case BpcharOid:
+        return {name, wire::FieldType::String, modifier >= 4 ? modifier - 4 : 255};
+    case DateOid:
+    case TimestampOid:
+    case TimestampTzOid:
+        return {name, wire::FieldType::DateTime, 0};
+    default:
+        return {name, wire::FieldType::String, fromTable ? 0 : 255};
+    }
+}
+
+// SQL Server gives a select-into table the identity of ID only when the rows come from one table
+// through plain selects: no union, join or grouping on the way.
+bool copiesOneTable(const ast::Query &q)
+{
+    if (q.selects.size() != 1)
+        return false;
+    const Select &s = q.selects.front();
+    if (s.from.size() != 1 || !s.groupBy.empty())
+        return false;
+    if (std::holds_alternative<NamedTable>(s.from.front()->node))
+        return true;
+    const auto *derived = std::get_if<DerivedTable>(&s.from.front()->node);
+    return derived && copiesOneTable(*derived->query);
+}
+
+// The rows of a cursor declared WITH HOLD: its query ran to the end when its batch committed, and the
+// rows are fetched a thousand at a time.
+class PgRows : public ResultSet {
+public:
+    PgRows(PgEngine &engine, QString cursor) : engine_(engine), cursor_(std::move(cursor)) { fetch(); }
+    ~PgRows() override
+    {
+        if (!closed_) {
+            try {
+                engine_.run("CLOSE " + cursor_);
+            } catch (const SqlError &) {
+            }
+        }
+    }
+
+    const std::vector<wire::Column> &columns() const override { return columns_; }
+
+    bool next() override
+    {
+        if (++row_ < PQntuples(chunk_.get()))
+            return true;
+        if (PQntuples(chunk_.get()) == FetchRows) {
+            fetch();
+            row_ = 0;
+            if (PQntuples(chunk_.get()) > 0)
+                return true;
+        }
+        if (!closed_) {
+            closed_ = true;
+            engine_.run("CLOSE " + cursor_);
+        }
+        return false;
+    }
+
+    void writeRow(wire::RowWriter &writer) const override
+    {
+        PGresult *r = chunk_.get();
+        const int n = int(columns_.size());
+        writer.beginRow(quint64(n));
+        for (int i = 0; i < n; ++i) {
+            if (PQgetisnull(r, row_, i)) {
+                writer.null();
+                continue;
+            }
+            const char *value = PQgetvalue(r, row_, i);
+            const int length = PQgetlength(r, row_, i);
+            switch (types_[i]) {
+            case BoolOid:
+                writer.boolean(value[0] == 't');
+                break;
+            case Int2Oid:
+            case Int4Oid:
+            case Int8Oid:
+            case OidOid:
+                if (columns_[i].type == wire::FieldType::Boolean)
+                    writer.boolean(QByteArrayView(value, length) != "0");
+                else
+                    writer.integer(QByteArrayView(value, length).toLongLong());
+                break;
+            case Float4Oid:
+            case Float8Oid:
+            case NumericOid:
+                writer.real(QByteArrayView(value, length).toDouble());
+                break;
+            case ByteaOid: {
+                size_t size = 0;
+                unsigned char *bytes = PQunescapeBytea(reinterpret_cast<const unsigned char *>(value), &size);
+                writer.bytes(reinterpret_cast<const char *>(bytes), qsizetype(size));
+                PQfreemem(bytes);
+                break;
+            }
+            default:
+                writer.text(value, length);
+            }
+        }
+    }
+
+private:
+    void fetch()
+    {
+        chunk_ = engine_.run(QStringLiteral("FETCH FORWARD %1 FROM %2").arg(FetchRows).arg(cursor_));
+        row_ = -1;
+        if (!columns_.empty())
+            return;
+        PGresult *r = chunk_.get();
+        for (int i = 0; i < PQnfields(r); ++i) {
+            const Oid table = PQftable(r, i);
+            const bool bit =
+                PQftype(r, i) == Int2Oid && table != InvalidOid && engine_.origin(table, PQftablecol(r, i)).bit;
+            columns_.push_back(columnOf(QString::fromUtf8(PQfname(r, i)), PQftype(r, i), PQfmod(r, i),
+                                        table != InvalidOid, bit));
+            types_.push_back(PQftype(r, i));
+        }
+    }
+
+    PgEngine &engine_;
+    QString cursor_;
+    PgResult chunk_;
+    int row_ = -1;
+    bool closed_ = false;
+    std::vector<wire::Column> columns_;
+    std::vector<Oid> types_;
+};
+
+// Runs the statements of a batch inside the caller's transaction.
+class PgExecutor {
+public:
+    explicit PgExecutor(PgEngine &engine) : engine_(engine)
+    {
+        dialect_.setSpelling([this](const QString &name) { return engine_.spelling(name); });
+    }
+
+    qint64 run(const Statement &statement)
+    {
+        return std::visit(
+            [this](const auto &s) -> qint64 {
+                using T = std::decay_t<decltype(s)>;
+                if constexpr (std::is_same_v<T, SelectStatement>)
+                    return s.query.into.isEmpty() ? exec(dialect_.query(s.query), false) : selectInto(s.query);
+                else if constexpr (std::is_same_v<T, Insert>)
+                    return insert(s);
+                else if constexpr (std::is_same_v<T, Update>)
+                    return exec(dialect_.update(s));
+                else if constexpr (std::is_same_v<T, Delete>)
+                    return exec(dialect_.deleteRows(s));
+                else if constexpr (std::is_same_v<T, DropTable>)
+                    return ddl(dialect_.dropTable(s));
+                else if constexpr (std::is_same_v<T, CreateIndex>)
+                    return ddl(dialect_.createIndex(s));
+                else if constexpr (std::is_same_v<T, CreateTable>)
+                    return ddl(dialect_.createTable(s));
+                else if constexpr (std::is_same_v<T, AddColumn>)
+                    return ddl(dialect_.addColumn(s));
+                else if constexpr (std::is_same_v<T, AlterColumn>)
+                    return alterColumn(s);
+                else
+                    return ddl("ALTER TABLE " + dialect_.name(s.table) + " DROP COLUMN " + dialect_.name(s.column));
+            },
+            statement);
+    }
+
+    QString query(const ast::Query &q) const { return dialect_.query(q); }
+
+private:
+    qint64 exec(const QString &text, bool countChanges = true)
+    {
+        const PgResult result = engine_.run(text);
+        return countChanges ? QByteArray(PQcmdTuples(result.get())).toLongLong() : 0;
+    }
+
+    qint64 ddl(const QString &text)
+    {
+        exec(text, false);
+        engine_.forgetSpellings();
+        return 0;
+    }
+
+    // The table as PostgreSQL names it in text: quoted, in the catalog's spelling.
+    QString regclass(const QString &table) { return dialect_.name(table); }
+
+    // SQL Server fills every column but the identity when an insert names none.
+    qint64 insert(const Insert &s)
+    {
+        QStringList columns = s.columns;
+        if (columns.isEmpty()) {
+            const PgResult r = engine_.run(QStringLiteral("SELECT attname FROM pg_attribute WHERE attrelid = $1::regclass "
+                                                          "AND attnum > 0 AND NOT attisdropped AND attidentity = '' "
+                                                          "ORDER BY attnum"),
+                                           {regclass(s.table)});
+            for (int i = 0; i < PQntuples(r.get()); ++i)
+                columns << QString::fromUtf8(PQgetvalue(r.get(), i, 0));
+        }
+        const qint64 changes = exec(dialect_.insert(s, columns));
+        // A number given for the identity is used up: the sequence moves past it, as SQL Server's does.
+        const PgResult identity = engine_.run(
+            QStringLiteral("SELECT attname FROM pg_attribute WHERE attrelid = $1::regclass AND attidentity <> ''"),
+            {regclass(s.table)});
+        if (PQntuples(identity.get()) == 1) {
+            const QString column = QString::fromUtf8(PQgetvalue(identity.get(), 0, 0));
+            for (const QString &c : std::as_const(columns))
+                if (c.compare(column, Qt::CaseInsensitive) == 0)
+                    raiseIdentity(s.table, column);
+        }
+        return changes;
+    }
+
+    void raiseIdentity(const QString &table, const QString &column)
+    {
+        engine_.run(QStringLiteral("SELECT setval(s, m) FROM (SELECT pg_get_serial_sequence($1, $2) AS s, "
+                                   "(SELECT max(%1) FROM %2) AS m) AS x WHERE m IS NOT NULL AND m > "
+                                   "coalesce(pg_sequence_last_value(s::regclass), 0)")
+                        .arg(Dialect::identifier(column), regclass(table)),
+                    {regclass(table), column});
+    }
+
+    // The new table takes the declared types of the columns the select reports, and the identity of
+    // an ID copied from one table.
+    qint64 selectInto(const ast::Query &query)
+    {
+        const QString source = dialect_.query(query);
+        PgResult described;
+        {
+            PGconn *conn = engine_.connection();
+            const QByteArray text = source.toUtf8();
+            PgResult prepared(PQprepare(conn, "", text.constData(), 0, nullptr));
+            if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK)
+                throw PgError(QString::fromUtf8(PQresultErrorField(prepared.get(), PG_DIAG_MESSAGE_PRIMARY)),
+                              QString::fromUtf8(PQresultErrorField(prepared.get(), PG_DIAG_SQLSTATE)));
+            described.reset(PQdescribePrepared(conn, ""));
+        }
+        const bool identityAllowed = copiesOneTable(query);
+        QStringList definitions;
+        QString identity;
+        PGresult *d = described.get();
+        for (int i = 0; i < PQnfields(d); ++i) {
+            const QString name = QString::fromUtf8(PQfname(d, i));
+            PgEngine::ColumnOrigin origin;
+            if (PQftable(d, i) != InvalidOid)
+                origin = engine_.origin(PQftable(d, i), PQftablecol(d, i));
+            if (identityAllowed && origin.identity && name.compare(QLatin1StringView("ID"), Qt::CaseInsensitive) == 0) {
+                definitions << dialect_.identityDefinition(name);
+                identity = name;
+                continue;
+            }
+            QString type = origin.type;
+            if (type.isEmpty()) {
+                const PgResult t = engine_.run(QStringLiteral("SELECT format_type($1::oid, $2::int)"),
+                                               {QString::number(PQftype(d, i)), QString::number(PQfmod(d, i))});
+                type = QString::fromUtf8(PQgetvalue(t.get(), 0, 0));
+            }
+            definitions << Dialect::identifier(name) + u' ' + type;
+        }
+        ddl(dialect_.createTable(query.into, definitions));
+        const qint64 changes = exec("INSERT INTO " + Dialect::identifier(query.into) + u' ' + source);
+        if (!identity.isEmpty())
+            raiseIdentity(query.into, identity);
+        return changes;
+    }
+
+    qint64 alterColumn(const AlterColumn &s)
+    {
+        const QString table = regclass(s.table);
+        const QString column = dialect_.name(s.column.name);
+        const QString type = dialect_.columnType(s.column);
+        // SQL Server refuses to cut the values present.
+        if (!s.column.typeArgs.isEmpty() && s.column.typeName.toLower().endsWith(QLatin1StringView("char"))) {
+            const PgResult longest = engine_.run("SELECT max(length(" + column + "::text)) FROM " + table);
+            const qint64 length = QByteArray(PQgetvalue(longest.get(), 0, 0)).toLongLong();
+            if (length > s.column.typeArgs.front())
+                throw SqlError(QStringLiteral("字段%1已有%2个字符的数据，不能改为%3")
+                                   .arg(engine_.spelling(s.column.name).isEmpty() ? s.column.name
+                                                                                   : engine_.spelling(s.column.name))
+                                   .arg(length)
+                                   .arg(s.column.typeName + u'(' + QString::number(s.column.typeArgs.front()) + u')'));
+        }
+        QString text = "ALTER TABLE " + table + " ALTER COLUMN " + column + " TYPE " + type + " USING " + column
+                       + "::" + type;
+        if (s.column.nullable.has_value())
+            text += ", ALTER COLUMN " + column + (*s.column.nullable ? " DROP NOT NULL" : " SET NOT NULL");
+        return ddl(text);
+    }
+
+    PgEngine &engine_;
+    PgDialect dialect_;
+};
+
+} // namespace
+
+PGconn *pgConnect(const QString &conninfo, const QString &schema)
+{
+    // Settings go in the connection's options, so a connection made again after a loss keeps them.
+    QString options = QStringLiteral("-c standard_conforming_strings=on -c DateStyle=ISO,YMD -c extra_float_digits=1 "
+                                     "-c client_min_messages=warning");
+    if (!schema.isEmpty())
+        options += " -c search_path=" + QString(Dialect::identifier(schema))
+                                            .replace(u'\\', QLatin1StringView("\\\\"))
+                                            .replace(u' ', QLatin1StringView("\\ "));
+    const QByteArray info = conninfo.toUtf8(), optionText = options.toUtf8();
+    const char *keywords[] = {"dbname", "options", "client_encoding", "application_name", nullptr};
+    const char *values[] = {info.constData(), optionText.constData(), "UTF8", "velbor-server", nullptr};
+    PGconn *conn = PQconnectdbParams(keywords, values, 1);
+    if (PQstatus(conn) != CONNECTION_OK) {
+        const char *host = PQhost(conn);
+        const QString reason = QString::fromUtf8(PQerrorMessage(conn)).simplified();
+        PQfinish(conn);
+        throw SqlError(QStringLiteral("无法连接 PostgreSQL 服务器 %1: %2")
+                           .arg(QString::fromUtf8(host && *host ? host : "(默认)"), reason));
+    }
+    // Notices (a connection ended by the server's shutdown …) are no concern of the server's output.
+    PQsetNoticeProcessor(conn, [](void *, const char *) {}, nullptr);
+    return conn;
+}
+
+PgEngine::PgEngine(PGconn *conn) : conn_(conn) {}
+
+PgEngine::~PgEngine()
+{
+    PQfinish(conn_);
+}
+
+PgResult PgEngine::run(const QString &pgText, const QStringList &parameters)
+{
+    // A connection idle since the database went away fails only when used: a statement that starts
+    // nothing yet (BEGIN, a read outside a transaction) is sent once more on a new connection.
+    const bool idle = PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) == PQTRANS_IDLE;
+    try {
+        return runOnce(pgText, parameters);
+    } catch (const SqlError &) {
+        if (!broken_ || !idle
+            || !(pgText.startsWith(QLatin1StringView("BEGIN")) || pgText.startsWith(QLatin1StringView("SELECT"))))
+            throw;
+    }
+    return runOnce(pgText, parameters);
+}
+
+PgResult PgEngine::runOnce(const QString &pgText, const QStringList &parameters)
+{
+    if (broken_ || PQstatus(conn_) != CONNECTION_OK) {
+        // The database went away: the next request connects again (the search path is re-read from the
+        // options kept in the connection) or fails with the reason.
+        PQreset(conn_);
+        if (PQstatus(conn_) != CONNECTION_OK)
+            throw SqlError(QStringLiteral("数据库连接已断开: %1").arg(QString::fromUtf8(PQerrorMessage(conn_)).simplified()));
+        broken_ = false;
+        forgetSpellings();
+        origins_.clear();
+    }
+    const QByteArray text = pgText.toUtf8();
+    std::vector<QByteArray> values;
+    std::vector<const char *> pointers;
+    values.reserve(parameters.size());
+    for (const QString &p : parameters) {
+        values.push_back(p.toUtf8());
+        pointers.push_back(p.isNull() ? nullptr : values.back().constData());
+    }
+    if (!PQsendQueryParams(conn_, text.constData(), int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr,
+                           0)) {
+        broken_ = true;
+        throw SqlError(QString::fromUtf8(PQerrorMessage(conn_)).simplified());
+    }
+    bool cancelled = false;
+    while (PQisBusy(conn_)) {
+        pollfd fd{PQsocket(conn_), POLLIN, 0};
+        poll(&fd, 1, 5);
+        if (!PQconsumeInput(conn_))
+            break;
+        if (!cancelled && shouldStop_ && shouldStop_()) {
+            cancelled = true;
+            if (PGcancel *cancel = PQgetCancel(conn_)) {
+                char error[256];
+                PQcancel(cancel, error, sizeof error);
+                PQfreeCancel(cancel);
+            }
+        }
+    }
+    PgResult result;
+    while (PGresult *next = PQgetResult(conn_)) {
+        if (!result || PQresultStatus(result.get()) != PGRES_FATAL_ERROR)
+            result.reset(next);
+        else
+            PQclear(next);
+    }
+    if (!result) {
+        broken_ = true;
+        throw SqlError(QString::fromUtf8(PQerrorMessage(conn_)).simplified());
+    }
+    const ExecStatusType status = PQresultStatus(result.get());
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        const char *primary = PQresultErrorField(result.get(), PG_DIAG_MESSAGE_PRIMARY);
+        const char *state = PQresultErrorField(result.get(), PG_DIAG_SQLSTATE);
+        // A connection failure, or the server shutting down: the next statement connects again.
+        const QByteArrayView code(state ? state : "");
+        if (code.isEmpty() || code.startsWith("08") || code.startsWith("57P"))
+            broken_ = true;
+        throw PgError(QString::fromUtf8(primary ? primary : PQerrorMessage(conn_)).simplified(),
+                      QString::fromUtf8(state ? state : ""));
+    }
+    return result;
+}
+
+PgEngine::ColumnOrigin PgEngine::origin(unsigned tableOid, int column)
+{
+    const quint64 key = (quint64(tableOid) << 16) | quint64(column);
+    const auto found = origins_.constFind(key);
+    if (found != origins_.cend())
+        return *found;
+    const PgResult r = run(QStringLiteral("SELECT format_type(a.atttypid, a.atttypmod), a.attidentity <> '', "
+                                          "t.typname = $3 FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid "
+                                          "WHERE a.attrelid = $1::oid AND a.attnum = $2::int"),
+                           {QString::number(tableOid), QString::number(column), QString::fromLatin1(PgDialect::BitType)});
+    ColumnOrigin origin;
+    if (PQntuples(r.get()) == 1) {
+        origin.type = QString::fromUtf8(PQgetvalue(r.get(), 0, 0));
+        origin.identity = PQgetvalue(r.get(), 0, 1)[0] == 't';
+        origin.bit = PQgetvalue(r.get(), 0, 2)[0] == 't';
+    }
+    origins_.insert(key, origin);
+    return origin;
+}
+
+QString PgEngine::spelling(const QString &name)
+{
+    if (!spellingsLoaded_) {
+        spellings_.clear();
+        const PgResult r = run(QStringLiteral(
+            "SELECT c.relname, a.attname FROM pg_class c LEFT JOIN pg_attribute a ON a.attrelid = c.oid "
+            "AND a.attnum > 0 AND NOT a.attisdropped WHERE c.relkind IN ('r', 'p', 'v') "
+            "AND (c.relnamespace = pg_my_temp_schema() OR c.relnamespace = "
+            "(SELECT oid FROM pg_namespace WHERE nspname = current_schema()))"));
+        auto add = [this](const QString &spelt) {
+            const QString key = spelt.toLower();
+            const auto it = spellings_.constFind(key);
+            if (it == spellings_.cend())
+                spellings_.insert(key, spelt);
+            else if (*it != spelt)
+                spellings_[key] = QString();
+        };
+        for (int i = 0; i < PQntuples(r.get()); ++i) {
+            add(QString::fromUtf8(PQgetvalue(r.get(), i, 0)));
+            if (!PQgetisnull(r.get(), i, 1))
+                add(QString::fromUtf8(PQgetvalue(r.get(), i, 1)));
+        }
+        spellingsLoaded_ = true;
+    }
+    return spellings_.value(name.toLower());
+}
+
+void PgEngine::rollback()
+{
+    if (PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) != PQTRANS_IDLE)
+        PgResult(PQexec(conn_, "ROLLBACK"));
+}
+
+qint64 PgEngine::execute(const QString &batch)
+{
+    const std::vector<Statement> statements = parseBatch(batch);
+    // A name the catalog learnt from another connection is read once more and the batch tried again.
+    for (int attempt = 0;; ++attempt) {
+        const bool knewNames = spellingsLoaded_;
+        try {
+            PgExecutor executor(*this);
+            run(QStringLiteral("BEGIN"));
+            qint64 changes = 0;
+            for (const Statement &statement : statements)
+                changes += executor.run(statement);
+            run(QStringLiteral("COMMIT"));
+            return changes;
+        } catch (const PgError &e) {
+            rollback();
+            if (attempt > 0 || !knewNames || !isUnknownName(e.sqlState))
+                throw;
+            forgetSpellings();
+        } catch (...) {
+            rollback();
+            throw;
+        }
+    }
+}
+
+std::unique_ptr<ResultSet> PgEngine::open(const QString &batch)
+{
+    const std::vector<Statement> statements = parseBatch(batch);
+    const auto *last = statements.empty() ? nullptr : std::get_if<SelectStatement>(&statements.back());
+    if (!last || !last->query.into.isEmpty())
+        throw SqlError(QStringLiteral("最后一条语句不是返回数据的查询"));
+    for (int attempt = 0;; ++attempt) {
+        const bool knewNames = spellingsLoaded_;
+        const QString cursor = QStringLiteral("c%1").arg(nextCursor_++);
+        try {
+            // The query runs to its end when the batch commits, so a failing row undoes the statements
+            // before it, and no lock is held while the client reads.
+            PgExecutor executor(*this);
+            run(QStringLiteral("BEGIN"));
+            for (size_t i = 0; i + 1 < statements.size(); ++i)
+                executor.run(statements[i]);
+            run("DECLARE " + cursor + " NO SCROLL CURSOR WITH HOLD FOR " + executor.query(last->query));
+            run(QStringLiteral("COMMIT"));
+            return std::make_unique<PgRows>(*this, cursor);
+        } catch (const PgError &e) {
+            rollback();
+            if (attempt > 0 || !knewNames || !isUnknownName(e.sqlState))
+                throw;
+            forgetSpellings();
+        } catch (...) {
+            rollback();
+            throw;
+        }
+    }
+}
+
+QStringList PgEngine::tables()
+{
+    const PgResult r = run(QStringLiteral("SELECT c.relname FROM pg_class c WHERE c.relkind IN ('r', 'p') AND "
+                                          "c.relnamespace = (SELECT oid FROM pg_namespace WHERE nspname = "
+                                          "current_schema()) ORDER BY c.oid"));
+    QStringList names;
+    for (int i = 0; i < PQntuples(r.get()); ++i)
+        names << QString::fromUtf8(PQgetvalue(r.get(), i, 0));
+    return names;
+}
+
+namespace {
+
+// A change-set value as libpq text: booleans as the 0 or 1 a bit column holds.
+QString parameterText(const QCborValue &value)
+{
+    switch (value.type()) {
+    case QCborValue::Integer:
+        return QString::number(value.toInteger());
+    case QCborValue::Double:
+        return QString::number(value.toDouble(), 'g', 17);
+    case QCborValue::True:
+        return QStringLiteral("1");
+    case QCborValue::False:
+        return QStringLiteral("0");
+    case QCborValue::String:
+        return value.toString();
+    case QCborValue::ByteArray:
+        return "\\x" + QString::fromLatin1(value.toByteArray().toHex());
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+std::vector<ChangeResult> PgEngine::applyChanges(const QString &table, const QCborArray &changes)
+{
+    const QString spelt = spelling(table).isEmpty() ? table : spelling(table);
+    const QString quoted = Dialect::identifier(spelt);
+    PgResult columnRows;
+    try {
+        columnRows = run(QStringLiteral("SELECT attname, attidentity <> '' FROM pg_attribute WHERE attrelid = "
+                                        "$1::regclass AND attnum > 0 AND NOT attisdropped ORDER BY attnum"),
+                         {quoted});
+    } catch (const SqlError &) {
+        throw SqlError(QStringLiteral("表不存在: %1").arg(table));
+    }
+    QStringList names;
+    QString identity;
+    for (int i = 0; i < PQntuples(columnRows.get()); ++i) {
+        names << QString::fromUtf8(PQgetvalue(columnRows.get(), i, 0));
+        if (PQgetvalue(columnRows.get(), i, 1)[0] == 't')
+            identity = names.back();
+    }
+    auto column = [&](const QString &name) {
+        for (const QString &n : std::as_const(names))
+            if (n.compare(name, Qt::CaseInsensitive) == 0)
+                return Dialect::identifier(n);
+        throw SqlError(QStringLiteral("表 %1 中没有字段 %2").arg(table, name));
+    };
+
+    // Each change stands alone: a failing row is undone to its savepoint and the others still commit.
+    run(QStringLiteral("BEGIN"));
+    std::vector<ChangeResult> results;
+    try {
+        for (const QCborValue &item : changes) {
+            const QCborMap change = item.toMap();
+            const QString kind = change.value(wire::key::kind).toString();
+            const QCborMap oldValues = change.value(wire::key::oldValues).toMap();
+            const QCborMap newValues = change.value(wire::key::newValues).toMap();
+            ChangeResult result;
+            run(QStringLiteral("SAVEPOINT change_row"));
+            try {
+                QStringList set, where, parameters;
+                auto placeholder = [&](const QCborValue &value) {
+                    parameters << parameterText(value);
+                    return QStringLiteral("$%1").arg(parameters.size());
+                };
+                QString text;
+                const bool insert = kind == QLatin1StringView("insert");
+                if (insert) {
+                    QStringList values;
+                    for (auto it = newValues.cbegin(); it != newValues.cend(); ++it) {
+                        const QString c = column(it.key().toString());
+                        if (!identity.isEmpty() && c == Dialect::identifier(identity))
+                            continue;
+                        set << c;
+                        values << placeholder(it.value());
+                    }
+                    text = set.isEmpty() ? "INSERT INTO " + quoted + " DEFAULT VALUES"
+                                         : "INSERT INTO " + quoted + " (" + set.join(u',') + ") VALUES ("
+                                               + values.join(u',') + ")";
+                    if (!identity.isEmpty())
+                        text += " RETURNING " + Dialect::identifier(identity);
+                } else if (kind == QLatin1StringView("update") || kind == QLatin1StringView("delete")) {
+                    if (oldValues.isEmpty())
+                        throw SqlError(QStringLiteral("缺少定位记录的原值"));
+                    if (kind == QLatin1StringView("update"))
+                        for (auto it = newValues.cbegin(); it != newValues.cend(); ++it)
+                            set << column(it.key().toString()) + " = " + placeholder(it.value());
+                    for (auto it = oldValues.cbegin(); it != oldValues.cend(); ++it)
+                        where << column(it.key().toString()) + " IS NOT DISTINCT FROM " + placeholder(it.value());
+                    text = kind == QLatin1StringView("update")
+                               ? "UPDATE " + quoted + " SET " + set.join(u',') + " WHERE " + where.join(" AND ")
+                               : "DELETE FROM " + quoted + " WHERE " + where.join(" AND ");
+                } else {
+                    throw SqlError(QStringLiteral("未知的更改类型: %1").arg(kind));
+                }
+                if (kind == QLatin1StringView("update") && set.isEmpty()) {
+                    run(QStringLiteral("RELEASE change_row"));
+                    results.push_back(result);
+                    continue;
+                }
+                const PgResult r = run(text, parameters);
+                if (insert) {
+                    if (!identity.isEmpty())
+                        result.newId = QByteArray(PQgetvalue(r.get(), 0, 0)).toLongLong();
+                } else {
+                    const qint64 changed = QByteArray(PQcmdTuples(r.get())).toLongLong();
+                    if (changed > 1)
+                        throw SqlError(QStringLiteral("原值对应%1条记录，只能修改或删除一条记录，已拒绝").arg(changed));
+                    if (changed == 0)
+                        throw SqlError(QStringLiteral("记录已被他人修改或删除"));
+                }
+                run(QStringLiteral("RELEASE change_row"));
+            } catch (const SqlError &e) {
+                run(QStringLiteral("ROLLBACK TO change_row"));
+                result.ok = false;
+                result.error = e.message();
+            }
+            results.push_back(result);
+        }
+        run(QStringLiteral("COMMIT"));
+    } catch (...) {
+        rollback();
+        throw;
+    }
+    return results;
+}
+
+} // namespace sql

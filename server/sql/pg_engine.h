@@ -1,0 +1,68 @@
+#pragma once
+// The PostgreSQL implementation of the engine: one libpq connection whose search path is one account
+// set's schema; "#x" tables are the connection's temporary tables.
+
+#include "server/sql/engine.h"
+
+#include <QHash>
+
+typedef struct pg_conn PGconn;
+typedef struct pg_result PGresult;
+
+namespace sql {
+
+// A libpq result, cleared when dropped.
+struct PgResultFree {
+    void operator()(PGresult *result) const;
+};
+using PgResult = std::unique_ptr<PGresult, PgResultFree>;
+
+class PgEngine : public Engine {
+public:
+    // Takes `conn`, a connection made with pgConnect().
+    explicit PgEngine(PGconn *conn);
+    ~PgEngine() override;
+    PgEngine(const PgEngine &) = delete;
+    PgEngine &operator=(const PgEngine &) = delete;
+
+    qint64 execute(const QString &batch) override;
+    std::unique_ptr<ResultSet> open(const QString &batch) override;
+    std::vector<ChangeResult> applyChanges(const QString &table, const QCborArray &changes) override;
+    void setInterruption(std::function<bool()> shouldStop) override { shouldStop_ = std::move(shouldStop); }
+    QStringList tables() override;
+
+    // Runs one statement in PostgreSQL's own dialect with text parameters $1, $2 … (a null QString is
+    // NULL); the connection is made again first when it was lost. Throws SqlError with the backend's text.
+    PgResult run(const QString &pgText, const QStringList &parameters = {});
+    // The declared type of a table column (format_type), and whether it is the identity.
+    struct ColumnOrigin {
+        QString type;
+        bool identity = false;
+        bool bit = false;
+    };
+    ColumnOrigin origin(unsigned tableOid, int column);
+    // The catalog's spelling of a table or column name given in any letter case; empty when unknown.
+    QString spelling(const QString &name);
+    // Names change: read the catalog again at the next spelling().
+    void forgetSpellings() { spellingsLoaded_ = false; }
+    PGconn *connection() const { return conn_; }
+
+private:
+    PgResult runOnce(const QString &pgText, const QStringList &parameters);
+    // Ends the transaction in progress, if any, undoing it.
+    void rollback();
+
+    PGconn *conn_;
+    bool broken_ = false; // the connection failed: make it again before the next statement
+    std::function<bool()> shouldStop_;
+    QHash<QString, QString> spellings_; // lower case → catalog spelling; empty when two spellings differ
+    bool spellingsLoaded_ = false;
+    QHash<quint64, ColumnOrigin> origins_;
+    qint64 nextCursor_ = 1;
+};
+
+// Opens a connection with `conninfo` (a libpq string or URI) and, unless `schema` is empty, makes that
+// schema the search path. Throws SqlError naming the host and the backend's reason.
+PGconn *pgConnect(const QString &conninfo, const QString &schema);
+
+} // namespace sql

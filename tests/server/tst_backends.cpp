@@ -1,0 +1,264 @@
+// The same client SQL through velbor-server on SQLite and on PostgreSQL: one table of cases, each run
+// on both backends in an account set of its own, giving the same rows, column types and errors; and
+// what only the PostgreSQL backend has (servers sharing one database, the database going away).
+
+#include "support/pg_cluster.h"
+#include "support/server_fixture.h"
+
+#include <QProcess>
+#include <QTest>
+
+using testing::PgCluster;
+using testing::ServerFixture;
+
+namespace {
+
+// Rows 1 to 4; 联系人 of row 3 is empty, 省市 of row 4 and 密级 of row 3 are NULL.
+const QString starterRows = QStringLiteral(
+    "insert into 客户基本数据 (公司名称,联系人,省市,密级,录入) values ('Abc Trading','王','上海',0,'wang'),\r\n"
+    "('abc 商行','李','北京',3,'li'),('上海甲公司','','上海',NULL,'wang'),('北京乙','张',NULL,5,'li')");
+
+// Column names and types, then the rows, fields joined by '|'; or "error" and the message.
+QStringList resultOf(wire::ClientConnection &c, const QString &query)
+{
+    try {
+        const wire::Packet packet = c.openQuery(QStringLiteral("s1_dp"), query, wire::AllRows);
+        QStringList header, lines;
+        for (const wire::Column &column : packet.columns)
+            header << column.name + u':' + wire::fieldTypeName(column.type);
+        lines << header.join(u'|');
+        for (const wire::Row &row : packet.rows) {
+            QStringList fields;
+            for (const QVariant &v : row)
+                fields << (v.isNull() ? QStringLiteral("NULL") : v.toString());
+            lines << fields.join(u'|');
+        }
+        return lines;
+    } catch (const wire::ServerError &e) {
+        return {QStringLiteral("error"), e.message()};
+    }
+}
+
+} // namespace
+
+class TestBackends : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ServerFixture> sqlite_;
+    std::unique_ptr<ServerFixture> pg_;
+    int accountSets_ = 0;
+
+    QStringList pgServerArguments() const { return {"--backend", "postgres", "--pg", PgCluster::shared().conninfo()}; }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(PgCluster::shared().isRunning(), qPrintable(PgCluster::shared().error()));
+        sqlite_ = std::make_unique<ServerFixture>();
+        pg_ = std::make_unique<ServerFixture>(pgServerArguments());
+        QVERIFY(sqlite_->isRunning());
+        QVERIFY(pg_->isRunning());
+    }
+
+    void corpus_data()
+    {
+        QTest::addColumn<QString>("setup");    // run first; may fail, and then must leave nothing
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("expected"); // header and rows; for an error, "error" and a part of its text
+
+        QTest::newRow("client spells names in any case, result as the table defines them")
+            << "" << "select id, 公司名称 from 客户基本数据 where iD = 2"
+            << QStringList{"ID:integer|公司名称:string", "2|abc 商行"};
+        QTest::newRow("like ignores Latin letter case")
+            << "" << "select ID from 客户基本数据 where 公司名称 like 'ABC%' order by ID"
+            << QStringList{"ID:integer", "1", "2"};
+        QTest::newRow("not like") << "" << "select ID from 客户基本数据 where 公司名称 not like '%上海%' order by ID"
+                                  << QStringList{"ID:integer", "1", "2", "4"};
+        QTest::newRow("like takes a backslash as it is")
+            << "insert into 客户基本数据 (公司名称) values ('a\\b')"
+            << "select ID from 客户基本数据 where 公司名称 like 'a\\b'" << QStringList{"ID:integer", "5"};
+        QTest::newRow("+ joins strings") << "" << "select 公司名称 + '/' + 联系人 as 名称 from 客户基本数据 where ID = 1"
+                                         << QStringList{"名称:string", "Abc Trading/王"};
+        QTest::newRow("+ joins string columns") << "" << "select 联系人 + 省市 as x from 客户基本数据 where ID = 2"
+                                                << QStringList{"x:string", "李北京"};
+        QTest::newRow("+ adds numbers") << "" << "select 密级 + ID as x from 客户基本数据 where ID = 2"
+                                        << QStringList{"x:integer", "5"};
+        QTest::newRow("+ with NULL is NULL") << "" << "select 联系人 + 省市 as x from 客户基本数据 where ID = 4"
+                                             << QStringList{"x:string", "NULL"};
+        QTest::newRow("top N") << "" << "select top 2 ID from 客户基本数据 order by ID desc"
+                               << QStringList{"ID:integer", "4", "3"};
+        QTest::newRow("count") << "" << "Select  count(*) as count1 from 客户基本数据"
+                               << QStringList{"count1:integer", "4"};
+        QTest::newRow("page bound")
+            << "delete from 客户基本数据 where ID = 2"
+            << "select top 2 * from 客户基本数据\r\nwhere id>\r\n(select max(ID) from \r\n"
+               "(select top 1 ID from 客户基本数据  order by ID) as T)\r\n order by id"
+            << QStringList{};
+        QTest::newRow("select into a working copy")
+            << "select  *  into #admin from\r\n (select * from  客户基本数据\r\nwhere 省市 like '%上海%'\r\n) as t\r\n"
+               "create index ID索引 on #admin(ID)"
+            << "select ID, 省市 from #admin order by ID" << QStringList{"ID:integer|省市:string", "1|上海", "3|上海"};
+        QTest::newRow("select top 0 into keeps the identity")
+            << "select top 0 *  into 新表 from  客户基本数据\r\ninsert into 新表 (公司名称) values ('x')"
+            << "select ID, 公司名称 from 新表" << QStringList{"ID:integer|公司名称:string", "1|x"};
+        QTest::newRow("identity never reuses a deleted number")
+            << "delete from 客户基本数据 where ID = 4\r\ninsert into 客户基本数据 (公司名称) values ('新')"
+            << "select max(ID) as m from 客户基本数据" << QStringList{"m:integer", "5"};
+        QTest::newRow("identity continues after a given number")
+            << "select top 0 *  into 副本 from  客户基本数据\r\ninsert into 副本 (ID, 公司名称) values (7, 'a')\r\n"
+               "insert into 副本 (公司名称) values ('b')"
+            << "select ID from 副本 order by ID" << QStringList{"ID:integer", "7", "8"};
+        QTest::newRow("isnull") << "" << "select isnull(省市, '无') as s from 客户基本数据 order by ID"
+                                << QStringList{"s:string", "上海", "北京", "上海", "无"};
+        QTest::newRow("getdate") << "" << "select count(*) as n from 客户基本数据 where getdate() > '2020-01-01'"
+                                 << QStringList{"n:integer", "4"};
+        QTest::newRow("len leaves out trailing blanks")
+            << "update 客户基本数据 set 联系人 = 'ab  ' where ID = 1"
+            << "select len(联系人) as n from 客户基本数据 where ID = 1 or ID = 3 order by ID"
+            << QStringList{"n:integer", "2", "0"};
+        QTest::newRow("substring") << "" << "select substring(公司名称, 1, 3) as s from 客户基本数据 where ID = 1"
+                                   << QStringList{"s:string", "Abc"};
+        QTest::newRow("union removes duplicates")
+            << "" << "select 省市 from 客户基本数据 where ID = 1 or ID = 3 union select 省市 from 客户基本数据 where ID = 1"
+            << QStringList{"省市:string", "上海"};
+        QTest::newRow("union all keeps them")
+            << "" << "select 省市 from 客户基本数据 where ID = 1 union all select 省市 from 客户基本数据 where ID = 3"
+            << QStringList{"省市:string", "上海", "上海"};
+        QTest::newRow("empty string is not NULL")
+            << "" << "select count(*) as n from 客户基本数据 where 联系人 = '' or 省市 is null"
+            << QStringList{"n:integer", "2"};
+        QTest::newRow("NULL sorts first") << "" << "select 密级 from 客户基本数据 order by 密级"
+                                          << QStringList{"密级:integer", "NULL", "0", "3", "5"};
+        QTest::newRow("quoted number compares as a number")
+            << "" << "select ID from 客户基本数据 where 密级 >= '3' order by ID" << QStringList{"ID:integer", "2", "4"};
+        QTest::newRow("money and dates")
+            << "create table 金额表 (ID int identity(1,1) primary key, 金额 money null, 日期 datetime null)\r\n"
+               "insert into 金额表 (金额, 日期) values (12.5, '2024-03-01 08:30:00')"
+            << "select 金额, 日期 from 金额表" << QStringList{"金额:float|日期:datetime", "12.5|2024-03-01 08:30:00"};
+        QTest::newRow("bit column") << "" << "select 管理员, 限制查询 from 组权限"
+                                    << QStringList{"管理员:boolean|限制查询:boolean", "true|false"};
+        QTest::newRow("update from")
+            << "update 客户基本数据 set 联系人 = '改' from 客户基本数据 where ID = 1"
+            << "select 联系人 from 客户基本数据 where ID = 1" << QStringList{"联系人:string", "改"};
+        QTest::newRow("structure changes")
+            << "alter table 客户基本数据 add 备用 varchar(10) null\r\nupdate 客户基本数据 set 备用 = 'xyz' where ID = 1\r\n"
+               "alter table 客户基本数据 alter column 备用 varchar(20) null\r\nalter table 客户基本数据 drop column 邮政编码"
+            << "select 备用 from 客户基本数据 where ID = 1" << QStringList{"备用:string", "xyz"};
+        QTest::newRow("a column cannot shrink below its values")
+            << "alter table 客户基本数据 alter column 公司名称 varchar(5) null"
+            << "select 公司名称 from 客户基本数据 where ID = 1" << QStringList{"公司名称:string", "Abc Trading"};
+        QTest::newRow("a batch failing half way leaves nothing")
+            << "insert into 客户基本数据 (公司名称) values ('半')\r\ninsert into 无此表 (a) values (1)"
+            << "select count(*) as n from 客户基本数据" << QStringList{"n:integer", "4"};
+        QTest::newRow("errors carry the backend's text") << "" << "select * from 无此表"
+                                                         << QStringList{"error", "无此表"};
+        QTest::newRow("a construct outside the subset is named")
+            << "" << "select * from 客户基本数据 cross join 组权限" << QStringList{"error", "cross"};
+    }
+
+    void corpus()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, query);
+        QFETCH(QStringList, expected);
+        std::vector<QStringList> results;
+        for (ServerFixture *server : {sqlite_.get(), pg_.get()}) {
+            const auto c = server->connect(QStringLiteral("corpus%1").arg(++accountSets_));
+            c->execute(QStringLiteral("runsql_dp"), starterRows);
+            if (!setup.isEmpty()) {
+                try {
+                    c->execute(QStringLiteral("runsql_dp"), setup);
+                } catch (const wire::ServerError &) {
+                }
+            }
+            results.push_back(resultOf(*c, query));
+        }
+        const QStringList &onSqlite = results[0], &onPg = results[1];
+        if (expected.value(0) == QLatin1StringView("error")) {
+            QCOMPARE(onSqlite.value(0), QStringLiteral("error"));
+            QCOMPARE(onPg.value(0), QStringLiteral("error"));
+            QVERIFY2(onSqlite.value(1).contains(expected[1]), qPrintable(onSqlite.value(1)));
+            QVERIFY2(onPg.value(1).contains(expected[1]), qPrintable(onPg.value(1)));
+            return;
+        }
+        QCOMPARE(onPg, onSqlite);
+        if (!expected.isEmpty()) {
+            // An empty header in the table only skips the names.
+            QCOMPARE(onSqlite.mid(1), expected.mid(1));
+            if (!expected[0].isEmpty())
+                QCOMPARE(onSqlite[0], expected[0]);
+        }
+    }
+
+    // A row saved through one server is read through the other; two clients of the same user name
+    // each keep their own working copy, one on each server and two on one.
+    void serversSharingOneDatabase()
+    {
+        ServerFixture second(pgServerArguments());
+        QVERIFY(second.isRunning());
+        const auto a = pg_->connect(QStringLiteral("shared"));
+        const auto b = second.connect(QStringLiteral("shared"));
+        const auto c = second.connect(QStringLiteral("shared"));
+        a->execute(QStringLiteral("runsql_dp"), starterRows);
+        QCOMPARE(testing::rowsOf(*b, "select 公司名称 from 客户基本数据 where ID = 2"), QStringList{"abc 商行"});
+
+        const QString copy = QStringLiteral("select  *  into #admin from\r\n (select * from  客户基本数据\r\nwhere ID = %1\r\n) as t");
+        a->execute(QStringLiteral("runsql_dp"), copy.arg(1));
+        b->execute(QStringLiteral("runsql_dp"), copy.arg(2));
+        c->execute(QStringLiteral("runsql_dp"), copy.arg(3));
+        QCOMPARE(testing::rowsOf(*a, "select ID from #admin"), QStringList{"1"});
+        QCOMPARE(testing::rowsOf(*b, "select ID from #admin"), QStringList{"2"});
+        QCOMPARE(testing::rowsOf(*c, "select ID from #admin"), QStringList{"3"});
+        // The working copy ends with its connection.
+        const auto again = second.connect(QStringLiteral("shared"));
+        QVERIFY_THROWS_EXCEPTION(wire::ServerError, testing::rowsOf(*again, "select ID from #admin"));
+    }
+
+    void unreachableDatabase_data()
+    {
+        QTest::addColumn<QString>("conninfo");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("nothing listens") << QStringLiteral("host=127.0.0.1 port=1 connect_timeout=10") << "127.0.0.1";
+        QTest::newRow("no such database")
+            << PgCluster::shared().conninfo().replace("dbname=velbor", "dbname=无此库") << "无此库";
+    }
+
+    // One line naming the host and the reason, exit status 1, and no server left listening.
+    void unreachableDatabase()
+    {
+        QFETCH(QString, conninfo);
+        QFETCH(QString, named);
+        QProcess server;
+        server.start(QStringLiteral(VELBOR_SERVER_PATH),
+                     {"--listen", "127.0.0.1:0", "--backend", "postgres", "--pg", conninfo});
+        QVERIFY(server.waitForFinished(60000));
+        QCOMPARE(server.exitCode(), 1);
+        QCOMPARE(server.readAllStandardOutput(), QByteArray());
+        const QString error = QString::fromUtf8(server.readAllStandardError());
+        QCOMPARE(error.count(u'\n'), 1);
+        QVERIFY2(error.contains("127.0.0.1") && error.contains(named), qPrintable(error));
+    }
+
+    // While the database is away each request fails with a message; the server keeps running and
+    // serves again once the database is back. Last: it stops the shared cluster for a while.
+    void databaseGoingAway()
+    {
+        const auto c = pg_->connect(QStringLiteral("away"));
+        QCOMPARE(testing::rowsOf(*c, "select count(*) from 客户基本数据"), QStringList{"0"});
+        PgCluster::shared().kill();
+        try {
+            testing::rowsOf(*c, "select count(*) from 客户基本数据");
+            QFAIL("a request succeeded without its database");
+        } catch (const wire::ServerError &e) {
+            QVERIFY(!e.message().isEmpty());
+        }
+        QVERIFY2(PgCluster::shared().start(), qPrintable(PgCluster::shared().error()));
+        QCOMPARE(testing::rowsOf(*c, "select count(*) from 客户基本数据"), QStringList{"0"});
+        QCOMPARE(testing::rowsOf(*pg_->connect(QStringLiteral("away")), "select count(*) from 客户基本数据"),
+                 QStringList{"0"});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBackends)
+#include "tst_backends.moc"
