@@ -68,6 +68,12 @@ PgCluster::PgCluster() : binDir_(serverBinDir())
     chosenPort_ = freePort();
     if (!start())
         return;
+    // Should this program die without its destructors, the watcher's input closes and it stops the
+    // cluster, so no server is left behind.
+    const QStringList watch = asOwner(QStringLiteral("sh"),
+                                      {"-c", "cat >/dev/null; exec \"$0\" -D \"$1\" stop -m immediate >/dev/null 2>&1",
+                                       binDir_ + "/pg_ctl", dir_.filePath("data")});
+    watcher_.start(watch.first(), watch.mid(1));
     // Reached by TCP as a server would be; the one database holds every account set.
     QProcess createdb;
     createdb.setProcessChannelMode(QProcess::MergedChannels);
@@ -83,6 +89,8 @@ PgCluster::~PgCluster()
 {
     if (port_ != 0)
         pgCtl({"stop", "-m", "fast"});
+    watcher_.closeWriteChannel();
+    watcher_.waitForFinished(20000);
 }
 
 QStringList PgCluster::asOwner(const QString &program, const QStringList &arguments) const

@@ -1,6 +1,7 @@
 #pragma once
 // A throwaway PostgreSQL cluster for tests: initdb and pg_ctl into a temporary folder, on a free loopback
-// port, run as the unprivileged user "nobody" when the tests run as root; stopped at the end.
+// port, run as the unprivileged user "nobody" when the tests run as root; stopped at the end, even
+// when the test program dies.
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -33,6 +34,7 @@ private:
 
     QTemporaryDir dir_;
     QString binDir_;
+    QProcess watcher_;
     quint16 port_ = 0;
     quint16 chosenPort_ = 0;
     QString error_;
