@@ -517,9 +517,40 @@ void PgEngine::rollback()
         PgResult(PQexec(conn_, "ROLLBACK"));
 }
 
+void PgEngine::setRights(const SessionRights &rights)
+{
+    rights_ = rights;
+    // The accounts table is seen through a temporary view of the same name, which comes first in name
+    // lookup; the server's own reads run before it is made.
+    const QString accounts = Dialect::identifier(QStringLiteral("员工账号"));
+    run("DROP VIEW IF EXISTS pg_temp." + accounts);
+    forgetSpellings();
+    if (rights.administrator)
+        return;
+    const PgResult r = run(QStringLiteral("SELECT attname FROM pg_attribute WHERE attrelid = "
+                                          "(quote_ident(current_schema()) || '.' || $1)::regclass AND attnum > 0 AND "
+                                          "NOT attisdropped ORDER BY attnum"),
+                           {accounts});
+    QStringList columns;
+    for (int i = 0; i < PQntuples(r.get()); ++i) {
+        const QString name = QString::fromUtf8(PQgetvalue(r.get(), i, 0));
+        const QString column = Dialect::identifier(name);
+        columns << (name == QStringLiteral("密码") ? QStringLiteral("CASE WHEN \"用户名称\" = %1 THEN %2 END AS %2")
+                                                       .arg(Dialect::stringLiteral(rights.user), column)
+                                                 : column);
+    }
+    const PgResult schema = run(QStringLiteral("SELECT quote_ident(current_schema())"));
+    if (!columns.isEmpty())
+        run(QStringLiteral("CREATE TEMP VIEW %1 AS SELECT %2 FROM %3.%1")
+                .arg(accounts, columns.join(u','), QString::fromUtf8(PQgetvalue(schema.get(), 0, 0))));
+}
+
 qint64 PgEngine::execute(const QString &batch)
 {
     const std::vector<Statement> statements = parseBatch(batch);
+    for (const Statement &statement : statements)
+        checkRights(statement, rights_);
+    announceWrites(statements);
     // A name the catalog learnt from another connection is read once more and the batch tried again.
     for (int attempt = 0;; ++attempt) {
         const bool knewNames = spellingsLoaded_;
@@ -549,6 +580,9 @@ std::unique_ptr<ResultSet> PgEngine::open(const QString &batch)
     const auto *last = statements.empty() ? nullptr : std::get_if<SelectStatement>(&statements.back());
     if (!last || !last->query.into.isEmpty())
         throw SqlError(QStringLiteral("最后一条语句不是返回数据的查询"));
+    for (const Statement &statement : statements)
+        checkRights(statement, rights_);
+    announceWrites(statements);
     for (int attempt = 0;; ++attempt) {
         const bool knewNames = spellingsLoaded_;
         const QString cursor = QStringLiteral("c%1").arg(nextCursor_++);
@@ -612,6 +646,9 @@ QString parameterText(const QCborValue &value)
 
 std::vector<ChangeResult> PgEngine::applyChanges(const QString &table, const QCborArray &changes)
 {
+    checkChangeRights(table, rights_);
+    if (beforeWrite_)
+        beforeWrite_();
     const QString spelt = spelling(table).isEmpty() ? table : spelling(table);
     const QString quoted = Dialect::identifier(spelt);
     PgResult columnRows;

@@ -3,6 +3,7 @@
 // set's schema; "#x" tables are the connection's temporary tables.
 
 #include "server/sql/engine.h"
+#include "server/sql/rights.h"
 
 #include <QHash>
 
@@ -30,6 +31,7 @@ public:
     std::vector<ChangeResult> applyChanges(const QString &table, const QCborArray &changes) override;
     void setInterruption(std::function<bool()> shouldStop) override { shouldStop_ = std::move(shouldStop); }
     QStringList tables() override;
+    void setRights(const SessionRights &rights) override;
 
     // Runs one statement in PostgreSQL's own dialect with text parameters $1, $2 … (a null QString is
     // NULL); the connection is made again first when it was lost. Throws SqlError with the backend's text.
@@ -53,6 +55,7 @@ private:
     void rollback();
 
     PGconn *conn_;
+    SessionRights rights_;
     bool broken_ = false; // the connection failed: make it again before the next statement
     std::function<bool()> shouldStop_;
     QHash<QString, QString> spellings_; // lower case → catalog spelling; empty when two spellings differ
