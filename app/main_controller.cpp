@@ -18,6 +18,9 @@
 #include "print/tylbgw.h"
 #include "print/tylxfw.h"
 #include "print/tpf.h"
+#include "print/tpfbq.h"
+#include "print/tylw.h"
+#include "print/printer_box.h"
 #include "search/khlbw.h"
 #include "search/search_all_window.h"
 #include "search/search_one_field_dialog.h"
@@ -572,28 +575,24 @@ void MainController::N42Click()
     const waybill::DataSetRecord sender(dm_.me);
     runner.sender = dm_.me.isActive() ? &sender : nullptr;
     runner.searchFields = searchFields();
-    const auto idAt = [this](int row) { return dm_.khzl.row(row)[size_t(dm_.khzl.fieldIndex(QStringLiteral("ID")))].toLongLong(); };
+    runner.printerDialog = [this](QPrinter &printer) { return print::askPrinter(printer, &w_); };
     print::TpfContext context{folder_, w_.Edit1->text(), w_.Edit2->text()};
     if (dm_.khzl.isActive() && !dm_.khzl.isEmpty() && dm_.khzl.hasField(QStringLiteral("ID")))
-        context.currentId = idAt(dm_.khzl.recNo() - 1);
-    context.selectedIds = [this, idAt] {
+        context.currentId = rowId(dm_.khzl.recNo() - 1);
+    context.selectedIds = [this] {
         QList<qint64> ids;
         for (const QModelIndex &index : w_.DBGrid1->selectionModel()->selectedRows())
-            ids << idAt(index.row());
+            ids << rowId(index.row());
         return ids;
     };
-    context.deselect = [this, idAt](const QList<qint64> &printed) {
+    context.deselect = [this](const QList<qint64> &printed) {
         QItemSelectionModel *selection = w_.DBGrid1->selectionModel();
         for (const QModelIndex &index : selection->selectedRows())
-            if (printed.contains(idAt(index.row())))
+            if (printed.contains(rowId(index.row())))
                 selection->select(index, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
     };
     context.autoSetupChanged = [this](bool on) { w_.action(QStringLiteral("自动设置打印机"))->setChecked(on); };
-    context.chooseFeed = [this](waybill::Feed feed) {
-        designer.chooseFeed(feed);
-        (feed == waybill::Feed::Vertical ? w_.designerPage->RadioButton4 : w_.designerPage->RadioButton3)->setChecked(true);
-        w_.action(QStringLiteral("自动设置打印机"))->setChecked(layout.record().autoPrinterSetup());
-    };
+    context.chooseFeed = [this](waybill::Feed feed) { chooseFeed(feed); };
     context.layoutChanged = [this] { w_.Panel_xf->layoutChanged(); };
     context.programPrinter = &printerName_;
     print::Tpf dialog(layout, runner, std::move(context), &w_);
@@ -613,10 +612,49 @@ std::optional<print::Offsets> MainController::designerOffsets()
     return std::nullopt;
 }
 
+qint64 MainController::rowId(int row) const
+{
+    return dm_.khzl.row(row)[size_t(dm_.khzl.fieldIndex(QStringLiteral("ID")))].toLongLong();
+}
+
+void MainController::chooseFeed(waybill::Feed feed)
+{
+    designer.chooseFeed(feed);
+    (feed == waybill::Feed::Vertical ? w_.designerPage->RadioButton4 : w_.designerPage->RadioButton3)->setChecked(true);
+    w_.action(QStringLiteral("自动设置打印机"))->setChecked(layout.record().autoPrinterSetup());
+}
+
+void MainController::withLabelRunner(const std::function<void(print::LabelRunner &)> &body)
+{
+    print::LabelRunner runner(layout, dm_.sk, browser.source(), folder_);
+    const waybill::DataSetRecord sender(dm_.me);
+    runner.sender = dm_.me.isActive() ? &sender : nullptr;
+    runner.searchFields = searchFields();
+    if (dm_.khzl.isActive() && !dm_.khzl.isEmpty() && dm_.khzl.hasField(QStringLiteral("ID"))) {
+        runner.currentId = rowId(dm_.khzl.recNo() - 1);
+        for (const QModelIndex &index : w_.DBGrid1->selectionModel()->selectedRows())
+            runner.selectedIds << rowId(index.row());
+    }
+    body(runner);
+    SetKhZl_To_TongXunDanJu();
+}
+
 void MainController::DinDan_windowsClick()
 {
-    if (const std::optional<print::Offsets> offsets = designerOffsets())
+    const std::optional<print::Offsets> offsets = designerOffsets();
+    if (!offsets)
+        return;
+    if (!layout.name().contains(QStringLiteral("标签"))) {
         ylxf_prview(*offsets);
+        return;
+    }
+    if (!workingCopy.Save_Data_Windows_1())
+        return;
+    labelChoice_.offsetX = waybill::Tenths(offsets->h);
+    labelChoice_.offsetY = waybill::Tenths(offsets->v);
+    labelChoice_.mode = print::PrintMode::All;
+    labelChoice_.copies = 1;
+    withLabelRunner([this](print::LabelRunner &runner) { YlBiaoQian(runner); });
 }
 
 void MainController::ylxf_prview(const print::Offsets &offsets)
@@ -644,6 +682,38 @@ void MainController::ylxf_prview(const print::Offsets &offsets)
     w_.Timer1->stop();
     print::Tylxfw preview(layout, std::move(context), &w_);
     preview.exec();
+}
+
+void MainController::YlBiaoQian(print::LabelRunner &runner)
+{
+    print::Tylw preview(runner, labelChoice_, folder_, &printerName_, &w_);
+    preview.chooseOrientation = [this](waybill::Feed feed) { chooseFeed(feed); };
+    preview.exec();
+}
+
+void MainController::N48Click()
+{
+    if (!dm_.right(QStringLiteral("打印信封"))) {
+        dm_.ShowMessage_jd(QStringLiteral("无权打印信封！"));
+        return;
+    }
+    const std::optional<print::Offsets> offsets = designerOffsets();
+    if (!offsets)
+        return;
+    if (!layout.name().contains(QStringLiteral("标签"))) {
+        dm_.ShowMessage_jd(QStringLiteral("请选择标签再打印！"));
+        return;
+    }
+    if (!workingCopy.Save_Data_Windows_1())
+        return;
+    labelChoice_.offsetX = waybill::Tenths(offsets->h);
+    labelChoice_.offsetY = waybill::Tenths(offsets->v);
+    withLabelRunner([this](print::LabelRunner &runner) {
+        print::Tpfbq dialog(runner, labelChoice_, folder_, &printerName_, &w_);
+        dialog.chooseOrientation = [this](waybill::Feed feed) { chooseFeed(feed); };
+        dialog.preview = [this, &runner] { YlBiaoQian(runner); };
+        dialog.exec();
+    });
 }
 
 void MainController::connectWaybill()
@@ -690,6 +760,7 @@ void MainController::connectWaybill()
     enable(QStringLiteral("打印当前快递单"), [this] { N38Click(); });
     enable(QStringLiteral("打印客户通讯录"), [this] { txl_printClick(); });
     enable(QStringLiteral("批量打印快递单"), [this] { N42Click(); });
+    enable(QStringLiteral("批量打印标签"), [this] { N48Click(); });
     w_.DinDan_windows->setEnabled(true);
     connect(w_.DinDan_windows, &QAction::triggered, this, [this] { guarded([this] { DinDan_windowsClick(); }); });
     w_.PrintButton->setEnabled(true);

@@ -7,6 +7,7 @@
 #include "browse/grid_cursor.h"
 #include "entry/entry_forms.h"
 #include "print/envelope_presets.h"
+#include "print/label_runner.h"
 #include "search/combined_search.h"
 #include "search/search_tree.h"
 #include "search/single_field_search.h"
@@ -48,10 +49,12 @@ public:
     void txl_printClick();
     // "批量打印快递单".
     void N42Click();
-    // Toolbar "预览": the preview of the layout selected, from the current record.
+    // Toolbar "预览": the preview of the layout selected, from the designer's offsets.
     void DinDan_windowsClick();
     // The envelope preview of the current record, the designer's offsets going in and out of it.
     void ylxf_prview(const print::Offsets &offsets);
+    // "批量打印标签".
+    void N48Click();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -77,6 +80,15 @@ private:
     void saveDirectory();
     void enable(const QString &caption, const std::function<void()> &handler);
     void showRememberedField(int tab);
+    // The record ID of a row of the grid's page.
+    qint64 rowId(int row) const;
+    // Label runs over the table view shown, with the sender, the grid's current record and its
+    // selected rows; afterwards the designer shows the current record again.
+    void withLabelRunner(const std::function<void(print::LabelRunner &)> &body);
+    // The label preview, Tylw, of the label choice.
+    void YlBiaoQian(print::LabelRunner &runner);
+    // The feed or label orientation the user chose: the designer takes it.
+    void chooseFeed(waybill::Feed feed);
     // Shows a search tree in TreeView1, each node's index in the tree kept with it.
     void showSearchTree(const search::SearchTree &tree);
     // Runs a command, showing what the server refused instead of letting it escape.
@@ -91,6 +103,7 @@ private:
     browse::GridCursor *gridCursor_ = nullptr;
     search::SearchTree searchTree_;
     QString printerName_; // the printer chosen in the batch dialog
+    print::LabelChoice labelChoice_; // what label runs print, shared by the preview and the batch dialog
 };
 
 } // namespace app

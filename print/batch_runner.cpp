@@ -66,18 +66,21 @@ template <typename Body> BatchOutcome BatchRunner::prepared(const BatchSettings 
         run.printer.setOutputFormat(QPrinter::PdfFormat);
         run.printer.setOutputFileName(run.written.fileName());
         run.printer.setResolution(600);
-    } else {
+    } else if (!settings.printerName.isEmpty()) {
         // Qt would quietly print to a PDF file for an unknown name.
         if (!QPrinterInfo::availablePrinterNames().contains(settings.printerName))
             return fault(kPrinterFault);
         run.printer.setPrinterName(settings.printerName);
+    } else if (settings.autoPrinterSetup && QPrinterInfo::availablePrinterNames().isEmpty()) {
+        // Without a dialog there is nowhere to print to.
+        return fault(QStringLiteral("没有安装打印机！"));
     }
-    if (settings.autoPrinterSetup) {
-        if (!setPrinter1(run.printer, paperFor(layout_)))
+    if (settings.paper || settings.autoPrinterSetup) {
+        if (!setPrinter1(run.printer, settings.paper.value_or(paperFor(layout_))))
             return fault(kPrinterFault);
-    } else if (!printerDialog || !printerDialog(run.printer)) {
-        return ended(BatchOutcome::Cancelled);
     }
+    if (!settings.autoPrinterSetup && (!printerDialog || !printerDialog(run.printer)))
+        return ended(BatchOutcome::Cancelled);
     run.geometry = printfblvp(run.printer, settings.offsetX, settings.offsetY);
     if (run.printer.logicalDpiX() <= 0 || run.printer.logicalDpiY() <= 0)
         return fault(kPrinterFault);
@@ -90,7 +93,8 @@ template <typename Body> BatchOutcome BatchRunner::prepared(const BatchSettings 
             core::prompts().notice(QStringLiteral("不能写入PDF文件“%1”！").arg(settings.pdfFile));
             return ended(BatchOutcome::Incomplete);
         }
-        PrintCounters(countersFolder_).add(outcome.printed, QDate::currentDate());
+        if (settings.counted)
+            PrintCounters(countersFolder_, countersPrefix).add(outcome.printed, QDate::currentDate());
     }
     return outcome;
 }
@@ -144,6 +148,31 @@ BatchOutcome BatchRunner::printRecords(Run &run, waybill::RecordCursor &cursor, 
     if (outcome.status != BatchOutcome::Complete && firstNumber > 0)
         outcome.resumeFrom = firstNumber + done;
     return outcome;
+}
+
+BatchOutcome BatchRunner::runJob(
+    const BatchSettings &settings,
+    const std::function<JobResult(QPrinter &, const DeviceGeometry &, const JobControl &)> &draw)
+{
+    return prepared(settings, [&](Run &run) {
+        JobControl control;
+        control.stopRequested = &stopRequested_;
+        control.progress = [this](int pages) {
+            printed_ = pages;
+            if (progress)
+                progress(pages);
+        };
+        const JobResult job = draw(run.printer, run.geometry, control);
+        if (!job.error.isEmpty())
+            core::prompts().notice(job.error);
+        BatchOutcome outcome;
+        outcome.printed = printed_ = job.pages;
+        if (job.stopped)
+            outcome.status = BatchOutcome::Cancelled;
+        else if (!job.error.isEmpty())
+            outcome.status = BatchOutcome::Incomplete;
+        return outcome;
+    });
 }
 
 BatchOutcome BatchRunner::PrinterAllDanJu_Danji(const BatchSettings &settings)

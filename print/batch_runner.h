@@ -9,6 +9,7 @@
 
 #include <QList>
 #include <functional>
+#include <optional>
 
 class QPrinter;
 
@@ -22,6 +23,11 @@ struct BatchSettings {
     // A PDF file written at 600 dpi when set; otherwise the printer of that name.
     QString pdfFile;
     QString printerName;
+    // Paper set on the printer before any printer dialog, whatever the automatic setup; the
+    // layout's own with automatic setup when unset.
+    std::optional<Paper> paper;
+    // The counters take the pieces printed (not so for a preview's prints).
+    bool counted = true;
 };
 
 struct BatchOutcome {
@@ -43,6 +49,8 @@ public:
 
     const waybill::RecordSource *sender = nullptr;
     QStringList searchFields;
+    // Today's and the cumulative counter files start with this (label runs keep their own).
+    QString countersPrefix;
     // The printer-setup dialog, shown when automatic printer setup is off; false when cancelled.
     std::function<bool(QPrinter &)> printerDialog;
     // The copies drawn so far, about every 100 ms during a run.
@@ -58,6 +66,10 @@ public:
     BatchOutcome PrinterFanWei_DanJi(const BatchSettings &settings, qint64 from, qint64 to);
     BatchOutcome PrintOne_ManyCopy(const BatchSettings &settings, qint64 currentId);
     BatchOutcome Printer_SelectMany_DanJi(const BatchSettings &settings, const QList<qint64> &selectedIds);
+    // A job of the caller's own on the prepared printer: `draw` prints it, its pages the pieces
+    // counted; stops and progress go through `control`.
+    BatchOutcome runJob(const BatchSettings &settings,
+                        const std::function<JobResult(QPrinter &, const DeviceGeometry &, const JobControl &)> &draw);
 
 private:
     struct Run;

@@ -3,6 +3,7 @@
 #include "core/list_file.h"
 #include "waybill/waybill_layout.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QPainter>
@@ -30,6 +31,18 @@ bool isPaperName(const QString &name)
            !name.startsWith(QLatin1Char('.'));
 }
 
+namespace {
+
+bool checkName(const QString &name, QString *error)
+{
+    if (isPaperName(name))
+        return true;
+    *error = QStringLiteral("纸张名称“%1”不能为空，不能含有“/”或“\\”，也不能以“.”开头！").arg(name);
+    return false;
+}
+
+} // namespace
+
 std::optional<PaperSize> readPaperFile(const QString &file, QString *error)
 {
     const QStringList lines = core::readListFile(file);
@@ -52,10 +65,8 @@ std::optional<PaperSize> ReadPage(const core::ProgramFolder &folder, QString *er
         core::readFirstLine(folder.findIgnoringCase(folder.settings(), QStringLiteral("MorenPaper")));
     if (!name)
         return PaperSize{};
-    if (!isPaperName(*name)) {
-        *error = QStringLiteral("纸张名称“%1”不能为空，不能含有“/”或“\\”，也不能以“.”开头！").arg(*name);
+    if (!checkName(*name, error))
         return std::nullopt;
-    }
     const QString file = folder.settings() + *name + QStringLiteral(".p");
     if (!QFileInfo::exists(file))
         return PaperSize{};
@@ -146,16 +157,26 @@ std::optional<QString> PrintOneBQ(QPainter &painter, waybill::WaybillLayout &lay
 
 JobResult printLabels(QPrinter &printer, waybill::WaybillLayout &layout, const DeviceGeometry &geometry,
                       const SheetGrid &grid, int copies, int firstPage, int lastPage, const waybill::FillInput &input,
-                      const std::function<PageFill(qint64)> &next)
+                      const std::function<PageFill(qint64)> &next, const JobControl &control)
 {
     JobResult result;
     QPainter painter;
+    QElapsedTimer sinceProgress;
+    sinceProgress.start();
     const qint64 perPage = grid.perPage();
     const qint64 firstLabel = perPage * (firstPage - 1);
     const qint64 endLabel = lastPage < std::numeric_limits<int>::max() ? perPage * lastPage
                                                                        : std::numeric_limits<qint64>::max();
     qint64 label = 0;
     for (qint64 record = 0; result.error.isEmpty() && label < endLabel; ++record) {
+        if (control.progress && sinceProgress.elapsed() >= 100) {
+            control.progress(result.pages);
+            sinceProgress.restart();
+        }
+        if (control.stopRequested && *control.stopRequested) {
+            result.stopped = true;
+            break;
+        }
         const PageFill fill = next(record);
         if (fill.result == PageFill::End)
             break;
@@ -181,7 +202,78 @@ JobResult printLabels(QPrinter &printer, waybill::WaybillLayout &layout, const D
     }
     if (painter.isActive())
         painter.end();
+    if (control.progress)
+        control.progress(result.pages);
     return result;
+}
+
+QStringList paperNames(const core::ProgramFolder &folder)
+{
+    const QString list = folder.findIgnoringCase(folder.settings(), QStringLiteral("paperList"));
+    if (!QFileInfo::exists(list))
+        return {QStringLiteral("A4"), QStringLiteral("A3"), QStringLiteral("A5"), QStringLiteral("B5"),
+                QStringLiteral("B4"), QStringLiteral("16k"), QStringLiteral("32k")};
+    return core::readListFile(list);
+}
+
+QString defaultPaperName(const core::ProgramFolder &folder)
+{
+    return core::readFirstLine(folder.findIgnoringCase(folder.settings(), QStringLiteral("MorenPaper"))).value_or(QString());
+}
+
+std::optional<PaperSize> paperSize(const core::ProgramFolder &folder, const QString &name, QString *error)
+{
+    if (!checkName(name, error))
+        return std::nullopt;
+    const QString file = folder.settings() + name + QStringLiteral(".p");
+    if (QFileInfo::exists(file))
+        return readPaperFile(file, error);
+    const PaperSize size = builtInPaper(name);
+    if (!writePaper(folder, name, size, error))
+        return std::nullopt;
+    return size;
+}
+
+bool writePaper(const core::ProgramFolder &folder, const QString &name, const PaperSize &size, QString *error)
+{
+    if (!checkName(name, error))
+        return false;
+    if (size.width < 1 || size.width > 9999 || size.height < 1 || size.height > 9999) {
+        *error = QStringLiteral("纸张的宽度和高度应该是1到9999之间的数字（单位0.1毫米）！");
+        return false;
+    }
+    const QString file = folder.settings() + name + QStringLiteral(".p");
+    if (!core::writeListFile(file, {QString::number(size.width), QString::number(size.height)})) {
+        *error = QStringLiteral("不能写入纸张文件“%1”！").arg(file);
+        return false;
+    }
+    return true;
+}
+
+bool saveDefaultPaper(const core::ProgramFolder &folder, const QString &name, const PaperSize &size, QString *error)
+{
+    if (!writePaper(folder, name, size, error))
+        return false;
+    const QString file = folder.findIgnoringCase(folder.settings(), QStringLiteral("MorenPaper"));
+    if (!core::writeListFile(file, {name})) {
+        *error = QStringLiteral("不能写入文件“%1”！").arg(file);
+        return false;
+    }
+    return true;
+}
+
+QString addPaper(const core::ProgramFolder &folder, QStringList &names, const QString &name)
+{
+    if (names.contains(name))
+        return QStringLiteral("纸张名称 ") + name + QStringLiteral(" 已经存在！请重新输入添加纸张！");
+    QString error;
+    if (!writePaper(folder, name, builtInPaper(name), &error))
+        return error;
+    const QString list = folder.findIgnoringCase(folder.settings(), QStringLiteral("paperList"));
+    if (!core::writeListFile(list, names + QStringList{name}))
+        return QStringLiteral("不能写入文件“%1”！").arg(list);
+    names << name;
+    return QStringLiteral("新纸张添加成功！");
 }
 
 } // namespace print

@@ -104,9 +104,27 @@ std::optional<QString> PrintOneBQ(QPainter &painter, waybill::WaybillLayout &lay
 // One print job of pages `firstPage` to `lastPage` of the every-record sheet: `next(i)` makes
 // record i the one `input` points at, or ends or stops the run; each record gives `copies` labels
 // down the columns, a new page whenever a sheet is full. Records before the first page are read
-// but neither filled nor drawn. `pages` of the result counts labels.
+// but neither filled nor drawn. `pages` of the result counts labels; `control` hears them and
+// stops the job between records.
 JobResult printLabels(QPrinter &printer, waybill::WaybillLayout &layout, const DeviceGeometry &geometry,
                       const SheetGrid &grid, int copies, int firstPage, int lastPage, const waybill::FillInput &input,
-                      const std::function<PageFill(qint64)> &next);
+                      const std::function<PageFill(qint64)> &next, const JobControl &control = {});
+
+// The paper names the paper dialog offers: those of paperList (also read as PaperList) while it
+// exists, else the built-in "A4", "A3", "A5", "B5", "B4", "16k", "32k".
+QStringList paperNames(const core::ProgramFolder &folder);
+// The paper named in MorenPaper; empty while there is none.
+QString defaultPaperName(const core::ProgramFolder &folder);
+// The size shown for a paper: its file's, or, while it has none, its built-in size, written to
+// its file at once. nullopt, with a message, for a name that makes no file or a file that holds
+// no sizes.
+std::optional<PaperSize> paperSize(const core::ProgramFolder &folder, const QString &name, QString *error);
+// Writes `<name>.p`; false, with a message, when the name makes no file or it cannot be written.
+bool writePaper(const core::ProgramFolder &folder, const QString &name, const PaperSize &size, QString *error);
+// "保存": the paper's file and MorenPaper naming it.
+bool saveDefaultPaper(const core::ProgramFolder &folder, const QString &name, const PaperSize &size, QString *error);
+// "添加纸张": appends the name to `names`, writes them all to paperList and gives the paper a file
+// of its built-in size. The message to show: success, or why the name is refused.
+QString addPaper(const core::ProgramFolder &folder, QStringList &names, const QString &name);
 
 } // namespace print

@@ -3,7 +3,7 @@
 #include "core/list_file.h"
 #include "core/prompt_service.h"
 #include "print/print_counters.h"
-#include "print/printer_choice.h"
+#include "print/printer_box.h"
 #include "waybill/waybill_layout.h"
 
 #include <QButtonGroup>
@@ -20,7 +20,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -182,15 +181,10 @@ void Tpf::activate()
             context_.autoSetupChanged(on);
     });
 
-    const QStringList printers = QPrinterInfo::availablePrinterNames();
-    cbPrinter->addItems(printers);
+    const bool printers = fillPrinterBox(cbPrinter, context_.programPrinter);
     cbPrinter->addItem(kPdf);
-    QString current = context_.programPrinter ? *context_.programPrinter : QString();
-    if (!printers.contains(current))
-        current = QPrinterInfo::defaultPrinterName();
-    cbPrinter->setCurrentIndex(std::max(0, int(printers.indexOf(current))));
     connect(cbPrinter, &QComboBox::activated, this, &Tpf::choosePrinter);
-    if (printers.isEmpty())
+    if (!printers)
         core::prompts().notice(QStringLiteral("没有安装打印机！"));
 
     loadCounters();
@@ -217,10 +211,7 @@ void Tpf::choosePrinter(int index)
             pdfFileBox->setText(file.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) ? file : file + ".pdf");
         return;
     }
-    const QString printer = cbPrinter->itemText(index);
-    if (context_.programPrinter)
-        *context_.programPrinter = printer;
-    setDefaultPrinter(printer);
+    print::choosePrinter(cbPrinter->itemText(index), context_.programPrinter);
 }
 
 void Tpf::rangeChosen()

@@ -3,6 +3,7 @@
 #include "core/list_file.h"
 #include "core/prompt_service.h"
 #include "print/label_sheet.h"
+#include "print/printer_choice.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -15,8 +16,6 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include <cups/cups.h>
-
 namespace print {
 namespace {
 
@@ -24,22 +23,6 @@ const QString kA4 = QStringLiteral("A4(210mm * 297mm)");
 const QString kA3 = QStringLiteral("A3(297mm * 420mm)");
 
 } // namespace
-
-bool setDefaultPrinter(const QString &name)
-{
-    cups_dest_t *dests = nullptr;
-    const int count = cupsGetDests(&dests);
-    const QByteArray wanted = name.toUtf8();
-    bool found = false;
-    for (int i = 0; i < count; ++i) {
-        const bool chosen = dests[i].instance == nullptr && wanted == dests[i].name;
-        dests[i].is_default = chosen;
-        found = found || chosen;
-    }
-    const bool set = found && cupsSetDests2(CUPS_HTTP_DEFAULT, count, dests) == 0;
-    cupsFreeDests(count, dests);
-    return set;
-}
 
 Tselectpaperbgw::Tselectpaperbgw(const core::ProgramFolder &folder, const QStringList &tableColumns, QWidget *parent)
     : QDialog(parent), folder_(folder), files_(folder), designName_(files_.currentDesign()),

@@ -12,9 +12,6 @@ class QSpinBox;
 
 namespace print {
 
-// Makes the printer the user's default destination; false when it cannot be set.
-bool setDefaultPrinter(const QString &name);
-
 class Tselectpaperbgw : public QDialog {
     Q_OBJECT
 public:
