@@ -81,6 +81,9 @@ template <typename Body> BatchOutcome BatchRunner::prepared(const BatchSettings 
     }
     if (!settings.autoPrinterSetup && (!printerDialog || !printerDialog(run.printer)))
         return ended(BatchOutcome::Cancelled);
+    // The dialog may have put its own paper on the printer; labels keep theirs.
+    if (settings.paper && !settings.autoPrinterSetup && !setPrinter1(run.printer, *settings.paper))
+        return fault(kPrinterFault);
     run.geometry = printfblvp(run.printer, settings.offsetX, settings.offsetY);
     if (run.printer.logicalDpiX() <= 0 || run.printer.logicalDpiY() <= 0)
         return fault(kPrinterFault);

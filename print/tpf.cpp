@@ -256,6 +256,8 @@ void Tpf::Button4Click()
             !core::prompts().confirm(QStringLiteral("PDF文件已经存在，是否覆盖?")))
             return;
         settings.pdfFile = pdfFileBox->text();
+        // A file has no printer to ask about.
+        settings.autoPrinterSetup = true;
     } else {
         settings.printerName = cbPrinter->currentText();
     }

@@ -268,13 +268,15 @@ void Tpfbq::Button4Click()
     settings.autoPrinterSetup = runner_.layout().record().autoPrinterSetup();
     if (cbPrinter->currentText() == kPdf) {
         if (pdfFileBox->text().isEmpty())
-            pdfFileBox->setText(choosePdf());
+            choosePrinter(cbPrinter->currentIndex());
         if (pdfFileBox->text().isEmpty())
             return;
         if (QFileInfo::exists(pdfFileBox->text()) &&
             !core::prompts().confirm(QStringLiteral("PDF文件已经存在，是否覆盖?")))
             return;
         settings.pdfFile = pdfFileBox->text();
+        // A file has no printer to ask about.
+        settings.autoPrinterSetup = true;
     } else {
         settings.printerName = cbPrinter->currentText();
     }

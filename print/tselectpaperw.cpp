@@ -73,6 +73,7 @@ Tselectpaperw::Tselectpaperw(const core::ProgramFolder &folder, waybill::Feed or
     const QString inUse = defaultPaperName(folder_);
     if (papers->count() > 0)
         choosePaper(papers->findText(inUse) >= 0 ? inUse : papers->itemText(0));
+    adjustSize();
     core::centreOnScreen(this);
 }
 

@@ -16,6 +16,8 @@
 #include <QPrintPreviewWidget>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace print {
@@ -137,6 +139,20 @@ void Tylw::setPage(int page)
         return;
     page_ = page;
     preview->updatePreview();
+    showTop();
+}
+
+void Tylw::showTop()
+{
+    // The preview centres its page; the sheet is read from its top.
+    if (auto *view = preview->findChild<QGraphicsView *>())
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->minimum());
+}
+
+void Tylw::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    QTimer::singleShot(0, this, &Tylw::showTop);
 }
 
 void Tylw::setZoom(const QString &zoom)
@@ -146,6 +162,7 @@ void Tylw::setZoom(const QString &zoom)
     zoom_ = zoomOf(zoom);
     // The preview shows a zoom factor of 1 at the screen's resolution.
     preview->setZoomFactor(zoom_ * 25.4 / preview->logicalDpiY());
+    showTop();
 }
 
 void Tylw::drawShown(QPrinter &printer)

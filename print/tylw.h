@@ -52,12 +52,14 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     // JiSuanPage for the paper in use, its page set on the preview's printer.
     void plan();
     void drawShown(QPrinter &printer);
     void printPages(int first, int last);
+    void showTop();
 
     LabelRunner &runner_;
     LabelChoice choice_;
