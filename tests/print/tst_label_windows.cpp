@@ -7,6 +7,7 @@
 #include "print/tpfbq.h"
 #include "print/tselectpaperw.h"
 #include "print/tylw.h"
+#include "support/pdf_text.h"
 #include "support/server_fixture.h"
 #include "waybill/waybill_layout.h"
 
@@ -22,7 +23,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,11 +34,6 @@ Q_DECLARE_METATYPE(print::PrintMode)
 
 namespace {
 
-struct Word {
-    QString text;
-    double x, y; // top-left corner in points
-};
-
 QString tool(const QString &program, const QStringList &args)
 {
     QProcess p;
@@ -47,27 +42,14 @@ QString tool(const QString &program, const QStringList &args)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-QList<QList<Word>> pagesOf(const QString &pdf)
-{
-    static const QRegularExpression word("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\"[^>]*>([^<]*)</word>");
-    QList<QList<Word>> pages;
-    for (const QString &page : tool("pdftotext", {"-bbox", pdf, "-"}).split("<page ").mid(1)) {
-        QList<Word> words;
-        for (const auto &m : word.globalMatch(page))
-            words.append({m.captured(3), m.captured(1).toDouble(), m.captured(2).toDouble()});
-        pages << words;
-    }
-    return pages;
-}
-
 // The labels of a page as company:sequence, down each column first.
-QStringList labelsOf(QList<Word> words)
+QStringList labelsOf(QList<testing::PdfWord> words)
 {
-    std::sort(words.begin(), words.end(), [](const Word &a, const Word &b) {
-        return std::pair(qRound(a.x / 10), a.y) < std::pair(qRound(b.x / 10), b.y);
+    std::sort(words.begin(), words.end(), [](const testing::PdfWord &a, const testing::PdfWord &b) {
+        return std::pair(qRound(a.xMin / 10), a.yMin) < std::pair(qRound(b.xMin / 10), b.yMin);
     });
     QStringList companies, sequences;
-    for (const Word &w : words)
+    for (const testing::PdfWord &w : words)
         (w.text.startsWith("公司") ? companies : sequences) << w.text;
     QStringList labels;
     for (int i = 0; i < companies.size(); ++i)
@@ -225,7 +207,7 @@ private Q_SLOTS:
         QCOMPARE(outcome.status, print::BatchOutcome::Complete);
         QCOMPARE(outcome.printed, printed);
         QCOMPARE(totalLabels(), before + printed);
-        const QList<QList<Word>> pdf = pagesOf(settings.pdfFile);
+        const QList<QList<testing::PdfWord>> pdf = testing::pdfPages(settings.pdfFile);
         QCOMPARE(pdf.size(), pages);
         QCOMPARE(labelsOf(pdf[page - 1]), labels);
         QCOMPARE(prompts->notices, QStringList());
@@ -267,7 +249,7 @@ private Q_SLOTS:
         settings.autoPrinterSetup = true;
         settings.pdfFile = home_.filePath("printed.pdf");
         QCOMPARE(r->print(settings, *labels, choice, 1, 5).printed, 46);
-        QCOMPARE(labelsOf(pagesOf(settings.pdfFile).value(1)).size(), 10);
+        QCOMPARE(labelsOf(testing::pdfPages(settings.pdfFile).value(1)).size(), 10);
         tool("pdftoppm", {"-f", "2", "-l", "2", "-r", "254", "-png", "-singlefile", settings.pdfFile, home_.filePath("printed")});
         const QImage printed(home_.filePath("printed.png"));
         QVERIFY(qAbs(printed.width() - shown.width()) <= 1 && qAbs(printed.height() - shown.height()) <= 1);
@@ -315,7 +297,7 @@ private Q_SLOTS:
         else
             preview.printButton->click();
         QCOMPARE(dialogs, 1);
-        QCOMPARE(pagesOf(pdf).size(), pages);
+        QCOMPARE(testing::pdfPages(pdf).size(), pages);
         QCOMPARE(totalLabels(), before);
         QCOMPARE(prompts->notices, QStringList());
     }
@@ -355,7 +337,7 @@ private Q_SLOTS:
         dialog.Button4->click();
         QCOMPARE(dialog.Label9->text(), QStringLiteral("打印任务完成"));
         QCOMPARE(dialog.Edit7->text(), QStringLiteral("3"));
-        QCOMPARE(labelsOf(pagesOf(home_.filePath("批量标签.pdf")).value(0)),
+        QCOMPARE(labelsOf(testing::pdfPages(home_.filePath("批量标签.pdf")).value(0)),
                  (QStringList{"公司7:01", "公司7:02", "公司7:03"}));
         QCOMPARE(choice.mode, PrintMode::Current);
         QCOMPARE(choice.copies, 3);
