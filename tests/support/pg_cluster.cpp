@@ -136,6 +136,20 @@ QString PgCluster::conninfo() const
     return QStringLiteral("host=127.0.0.1 port=%1 user=velbor dbname=velbor").arg(port_);
 }
 
+QString PgCluster::newDatabase()
+{
+    const QString name = QStringLiteral("d%1").arg(++databases_);
+    QProcess psql;
+    psql.setProcessChannelMode(QProcess::MergedChannels);
+    psql.start(binDir_ + "/psql", {"-X", "-q", "-h", "127.0.0.1", "-p", QString::number(port_), "-U", "velbor", "-d",
+                                   "postgres", "-c", "CREATE DATABASE " + name});
+    if (!psql.waitForFinished(60000) || psql.exitCode() != 0) {
+        error_ = "CREATE DATABASE failed: " + QString::fromLocal8Bit(psql.readAll());
+        return {};
+    }
+    return QString(conninfo()).replace(QLatin1StringView("dbname=velbor"), "dbname=" + name);
+}
+
 PgCluster &PgCluster::shared()
 {
     static PgCluster cluster;

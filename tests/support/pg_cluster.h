@@ -20,6 +20,8 @@ public:
     QString error() const { return error_; }
     // A libpq connection string for the cluster's database "velbor".
     QString conninfo() const;
+    // A connection string for a new, empty database of its own; empty when it cannot be made.
+    QString newDatabase();
     quint16 port() const { return port_; }
     // Ends the cluster at once, as a crash or a cut network would; start() brings it back on its port.
     void kill();
@@ -37,6 +39,7 @@ private:
     QProcess watcher_;
     quint16 port_ = 0;
     quint16 chosenPort_ = 0;
+    int databases_ = 0;
     QString error_;
 };
 

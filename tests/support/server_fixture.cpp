@@ -1,5 +1,7 @@
 #include "server_fixture.h"
 
+#include "pg_cluster.h"
+
 #include <QTest>
 
 namespace testing {
@@ -7,7 +9,17 @@ namespace testing {
 ServerFixture::ServerFixture(const QStringList &extraArguments)
 {
     process_.setProgram(QStringLiteral(VELBOR_SERVER_PATH));
-    process_.setArguments(QStringList{"--listen", "127.0.0.1:0", "--data", dataDir_.path(), "--exit-with-parent"} + extraArguments);
+    QStringList arguments = QStringList{"--listen", "127.0.0.1:0", "--data", dataDir_.path(), "--exit-with-parent"} + extraArguments;
+    // The same tests on the PostgreSQL backend: each fixture gets a database of its own, as it gets a
+    // data folder of its own on SQLite.
+    if (qEnvironmentVariable("VELBOR_TEST_BACKEND") == QLatin1StringView("postgres")
+        && !extraArguments.contains(QLatin1StringView("--backend"))) {
+        const QString database = PgCluster::shared().newDatabase();
+        if (database.isEmpty())
+            return;
+        arguments << "--backend" << "postgres" << "--pg" << database;
+    }
+    process_.setArguments(arguments);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start();
     if (!process_.waitForStarted(10000))
