@@ -178,6 +178,8 @@ QCborMap Session::dispatch(const QCborMap &request)
     }
     if (op == wire::op::apply)
         return apply(request);
+    if (op == wire::op::insert)
+        return insertRows(request);
     throw RequestError(wire::errc::unknown, QStringLiteral("未知的请求: %1").arg(op));
 }
 
@@ -368,6 +370,22 @@ QCborMap Session::apply(const QCborMap &request)
         results.append(result);
     }
     return {{wire::key::results, results}};
+}
+
+// Rows in bulk go only into the connection's own temporary tables, which need no rights; other
+// tables are written by statements and change sets.
+QCborMap Session::insertRows(const QCborMap &request)
+{
+    requireLogin();
+    requireProvider(request);
+    const QString table = request.value(wire::key::table).toString();
+    if (!table.startsWith(u'#'))
+        throw sql::SqlError(QStringLiteral("成批插入只用于临时表: %1").arg(table));
+    QStringList columns;
+    for (const QCborValue &column : request.value(wire::key::columns).toArray())
+        columns << column.toString();
+    return {{wire::key::affected,
+             db_->engine().insertRows(table, columns, request.value(wire::key::rows).toByteArray())}};
 }
 
 } // namespace server

@@ -56,6 +56,7 @@ private:
     QCborMap openQuery(const QCborMap &request);
     QCborMap fetch(const QCborMap &request);
     QCborMap apply(const QCborMap &request);
+    QCborMap insertRows(const QCborMap &request);
 
     void login(const QCborValue &argument);
     // Waits out the throttle's delay for this address, ending early when the client hangs up.

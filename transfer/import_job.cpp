@@ -81,20 +81,20 @@ QList<std::pair<int, QString>> ImportMapping::assignments() const
     return out;
 }
 
-QVariant fieldValue(const QVariant &value, const wire::Column &field, const QString &place, const QString &sourceColumn)
+QVariant fieldValue(const QVariant &value, const wire::Column &field, const QString &sourceColumn)
 {
     if (value.isNull())
         return {};
     const QString text = valueText(value);
     const auto refuse = [&](const QString &why) {
-        return Stop{QStringLiteral("%1[%2]的内容“%3”%4，没有导入任何数据。").arg(place, sourceColumn, fitted(text), why)};
+        return Stop{QStringLiteral("[%1]的内容“%2”%3，没有导入任何数据。").arg(sourceColumn, fitted(text), why)};
     };
     switch (field.type) {
     case wire::FieldType::String:
     case wire::FieldType::Memo:
         if (field.size > 0 && text.size() > field.size)
-            throw Stop{QStringLiteral("%1[%2]的内容超过字段%3的长度%4，没有导入任何数据。")
-                           .arg(place, sourceColumn, field.name)
+            throw Stop{QStringLiteral("[%1]的内容超过字段%2的长度%3，没有导入任何数据。")
+                           .arg(sourceColumn, field.name)
                            .arg(field.size)};
         return text;
     case wire::FieldType::Integer: {
@@ -215,35 +215,73 @@ bool ImportJob::run(SourceReader &reader, const ImportMapping &mapping, const QS
 void ImportJob::stage(SourceReader &reader, const QList<std::pair<int, QString>> &assignments,
                       data::ClientDataSet &staging)
 {
-    struct Target {
-        int source;
-        int column;
+    // The directory dataset's events run once, on a row that is then dropped: the rights they
+    // check hold for every row, the values they set on insert give way to the file's, and those
+    // they set on post win over them.
+    staging.append();
+    const wire::Row inserted = staging.row(staging.recNo() - 1);
+    staging.post();
+    const wire::Row posted = staging.row(staging.recNo() - 1);
+    staging.cancelUpdates();
+
+    // Each column sent: where its value comes from.
+    struct Slot {
+        int source = -1; // the file's column, or -1 for the events' value
+        QVariant value;
         wire::Column field;
     };
-    std::vector<Target> targets;
-    for (const auto &[source, field] : assignments) {
-        const int column = staging.fieldIndex(field);
-        if (column >= 0)
-            targets.push_back({source, column, staging.fields()[size_t(column)]});
+    std::vector<Slot> sent;
+    QStringList columns;
+    const std::vector<wire::Column> &fields = staging.fields();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i].name.compare(QStringLiteral("ID"), Qt::CaseInsensitive) == 0)
+            continue;
+        const bool setOnPost = inserted[i].isNull() != posted[i].isNull() || inserted[i] != posted[i];
+        Slot slot{-1, posted[i], fields[i]};
+        if (!setOnPost)
+            for (const auto &[source, field] : assignments)
+                if (field.compare(fields[i].name, Qt::CaseInsensitive) == 0)
+                    slot.source = source;
+        if (slot.source < 0 && slot.value.isNull())
+            continue;
+        columns << fields[i].name;
+        sent.push_back(std::move(slot));
     }
+
     const QStringList names = reader.columns();
     const QString table = reader.selected();
     reader.select(table); // from the first data row, whatever the preview showed
     QElapsedTimer clock;
     clock.start();
     QVariantList row;
+    QByteArray batch;
+    wire::RowWriter writer(batch);
     qint64 pending = 0;
+    const auto send = [&] {
+        writer.endRows();
+        dm_.sk.insertRows(staging.provider(), StageTable, columns, batch);
+        batch.clear();
+        pending = 0;
+    };
     while (reader.next(row)) {
         ++rows_;
-        const QString place = reader.rowPlace(rows_);
-        staging.append();
-        for (const Target &t : targets)
-            staging.setValue(t.column, fieldValue(row.value(t.source), t.field, place, names.value(t.source)));
-        staging.post();
-        if (++pending == BatchSize) {
-            sendBatch(staging);
-            pending = 0;
+        if (pending == 0)
+            writer.beginRows();
+        writer.beginRow(quint64(sent.size()));
+        for (const Slot &slot : sent) {
+            if (slot.source < 0) {
+                writer.value(slot.value);
+                continue;
+            }
+            try {
+                writer.value(fieldValue(row.value(slot.source), slot.field, names.value(slot.source)));
+            } catch (Stop &stop) {
+                stop.message.prepend(reader.rowPlace(rows_));
+                throw;
+            }
         }
+        if (++pending == BatchSize || batch.size() >= BatchBytes)
+            send();
         if (clock.elapsed() >= 200) {
             clock.restart();
             if (progress && !progress(rows_))
@@ -251,18 +289,9 @@ void ImportJob::stage(SourceReader &reader, const QList<std::pair<int, QString>>
         }
     }
     if (pending > 0)
-        sendBatch(staging);
+        send();
     if (progress && !progress(rows_))
         throw Cancelled{};
-}
-
-void ImportJob::sendBatch(data::ClientDataSet &staging)
-{
-    if (staging.applyUpdates() > 0)
-        throw wire::ServerError(QStringLiteral("sql"), staging.lastApplyErrors().value(0));
-    // Reopened empty, so no more than one batch is ever held.
-    staging.close();
-    staging.open();
 }
 
 void ImportJob::dropStage()

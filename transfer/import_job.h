@@ -1,8 +1,8 @@
 #pragma once
 // Importing the rows of an Access table or an Excel sheet into the current directory table, all
 // or nothing: the rows are checked and staged in a server temporary table shaped like the target,
-// 1000 rows per change set, through the new-row defaults and rights of the directory dataset's
-// events, then moved with one "insert into … select … from" batch.
+// up to 1000 rows per request, with the new-row values and rights of the directory dataset's events,
+// then moved with one "insert into … select … from" batch.
 
 #include "core/main_state.h"
 #include "data/data_module.h"
@@ -42,6 +42,7 @@ private:
 class ImportJob {
 public:
     static constexpr int BatchSize = 1000;
+    static constexpr qsizetype BatchBytes = 4 * 1024 * 1024; // a batch of long texts ends sooner
     static inline const QString StageTable = QStringLiteral("#导入暂存");
 
     ImportJob(data::TDataModule1 &dm, core::MainState &state);
@@ -56,7 +57,6 @@ public:
 
 private:
     void stage(SourceReader &reader, const QList<std::pair<int, QString>> &assignments, data::ClientDataSet &staging);
-    void sendBatch(data::ClientDataSet &staging);
     void dropStage();
 
     data::TDataModule1 &dm_;
@@ -68,8 +68,9 @@ private:
 // the server refused them.
 bool saveGridChanges(data::TDataModule1 &dm);
 
-// A source value for a field of the given type and size; throws a message naming the place, the
-// source column and the field when it does not fit. Nothing is cut or guessed.
-QVariant fieldValue(const QVariant &value, const wire::Column &field, const QString &place, const QString &sourceColumn);
+// A source value for a field of the given type and size; throws a message naming the source column
+// and the field, for the row's place to be put before it, when it does not fit. Nothing is cut or
+// guessed.
+QVariant fieldValue(const QVariant &value, const wire::Column &field, const QString &sourceColumn);
 
 } // namespace transfer

@@ -195,4 +195,16 @@ std::vector<ChangeResult> ClientConnection::apply(const QString &provider, const
     return results;
 }
 
+qint64 ClientConnection::insertRows(const QString &provider, const QString &table, const QStringList &columns,
+                                   const QByteArray &rows)
+{
+    QCborMap body;
+    body.insert(key::op, op::insert);
+    body.insert(key::provider, provider);
+    body.insert(key::table, table);
+    body.insert(key::columns, QCborArray::fromStringList(columns));
+    body.insert(key::rows, rows);
+    return request(body).value(key::affected).toInteger();
+}
+
 } // namespace wire

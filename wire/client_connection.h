@@ -64,6 +64,9 @@ public:
     qint64 execute(const QString &provider, const QString &sql);
     std::vector<ChangeResult> apply(const QString &provider, const QString &commandText,
                                     const std::vector<Change> &changes);
+    // Inserts rows written by a RowWriter, one value per column, into one of the connection's
+    // temporary tables ("#…"), all or none; returns the count.
+    qint64 insertRows(const QString &provider, const QString &table, const QStringList &columns, const QByteArray &rows);
 
     // Sends raw bytes and reads one reply; for tests of the server's handling of bad input.
     QCborMap exchangeRaw(const QByteArray &bytes);

@@ -39,11 +39,11 @@ inline constexpr QLatin1StringView id{"id"}, op{"op"}, version{"version"}, metho
     result{"result"}, provider{"provider"}, sql{"sql"}, packet{"packet"}, cursor{"cursor"}, columns{"columns"},
     rows{"rows"}, eof{"eof"}, affected{"affected"}, changes{"changes"}, kind{"kind"}, oldValues{"old"},
     newValues{"new"}, results{"results"}, ok{"ok"}, error{"error"}, code{"code"}, message{"message"},
-    newId{"newid"};
+    newId{"newid"}, table{"table"};
 }
 namespace op {
 inline constexpr QLatin1StringView hello{"hello"}, call{"call"}, open{"open"}, fetch{"fetch"}, close{"close"},
-    exec{"exec"}, apply{"apply"};
+    exec{"exec"}, apply{"apply"}, insert{"insert"};
 }
 // Error codes carried with the server's message text.
 namespace errc {

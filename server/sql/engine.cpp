@@ -817,6 +817,71 @@ std::vector<ChangeResult> SqliteEngine::applyChanges(const QString &table, const
     return results;
 }
 
+qint64 SqliteEngine::insertRows(const QString &table, const QStringList &columns, const QByteArray &rows)
+{
+    checkChangeRights(table, rights_);
+    if (beforeWrite_)
+        beforeWrite_();
+    const TableColumns known = columnsOf(db_, table);
+    if (known.names.isEmpty())
+        throw SqlError(QStringLiteral("表不存在: %1").arg(table));
+    QStringList names;
+    for (const QString &column : columns) {
+        const QString spelled = known.spelling(column);
+        if (spelled.isEmpty())
+            throw SqlError(QStringLiteral("表 %1 中没有字段 %2").arg(table, column));
+        names << quoteIdentifier(spelled);
+    }
+    if (names.isEmpty())
+        throw SqlError(QStringLiteral("没有要插入的字段"));
+    Statement insert(db_, QStringLiteral("insert into %1 (%2) values (%3)")
+                              .arg(quoteIdentifier(table), names.join(u','),
+                                   QStringList(names.size(), QStringLiteral("?")).join(u',')));
+    Transaction transaction(db_, !table.startsWith(u'#'));
+    wire::RowReader reader(rows);
+    const auto damaged = [] { return SqlError(QStringLiteral("插入的数据已损坏")); };
+    qint64 count = 0;
+    quint64 width = 0;
+    for (;;) {
+        const wire::RowReader::Next next = reader.nextRow(width);
+        if (next == wire::RowReader::Next::End)
+            break;
+        if (next == wire::RowReader::Next::Damaged || width != quint64(names.size()))
+            throw damaged();
+        ++count;
+        wire::RawValue value;
+        for (int i = 1; i <= int(width); ++i) {
+            if (!reader.value(value))
+                throw damaged();
+            sqlite3_stmt *stmt = insert.get();
+            switch (value.type) {
+            case wire::RawValue::Type::Null:
+                sqlite3_bind_null(stmt, i);
+                break;
+            case wire::RawValue::Type::Integer:
+            case wire::RawValue::Type::Boolean:
+                sqlite3_bind_int64(stmt, i, value.integer);
+                break;
+            case wire::RawValue::Type::Real:
+                sqlite3_bind_double(stmt, i, value.real);
+                break;
+            case wire::RawValue::Type::Text:
+                sqlite3_bind_text(stmt, i, value.data, int(value.size), SQLITE_STATIC);
+                break;
+            case wire::RawValue::Type::Bytes:
+                sqlite3_bind_blob(stmt, i, value.data, int(value.size), SQLITE_STATIC);
+                break;
+            }
+        }
+        const int rc = sqlite3_step(insert.get());
+        sqlite3_reset(insert.get());
+        if (rc != SQLITE_DONE)
+            throw SqlError(QStringLiteral("第%1行数据插入失败: %2").arg(count).arg(QString::fromUtf8(sqlite3_errmsg(db_))));
+    }
+    transaction.commit();
+    return count;
+}
+
 QStringList SqliteEngine::tables()
 {
     QStringList names;

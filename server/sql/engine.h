@@ -46,6 +46,10 @@ public:
     // rows are located by their old values and each succeeds or fails on its own. Throws SqlError
     // when the table does not exist.
     virtual std::vector<ChangeResult> applyChanges(const QString &table, const QCborArray &changes) = 0;
+    // Inserts rows (wire::RowWriter's array of row arrays, one value per named column) into `table`
+    // in one transaction: all of them or none. Returns the count; throws SqlError naming the row
+    // that failed.
+    virtual qint64 insertRows(const QString &table, const QStringList &columns, const QByteArray &rows) = 0;
     // Asked now and then (every few milliseconds) while a statement runs: true stops the statement
     // with an error, and the batch rolls back.
     virtual void setInterruption(std::function<bool()> shouldStop) = 0;

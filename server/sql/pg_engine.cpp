@@ -752,4 +752,67 @@ std::vector<ChangeResult> PgEngine::applyChanges(const QString &table, const QCb
     return results;
 }
 
+qint64 PgEngine::insertRows(const QString &table, const QStringList &columns, const QByteArray &rows)
+{
+    checkChangeRights(table, rights_);
+    if (beforeWrite_)
+        beforeWrite_();
+    const QString spelt = spelling(table).isEmpty() ? table : spelling(table);
+    const QString quoted = Dialect::identifier(spelt);
+    PgResult columnRows;
+    try {
+        columnRows = run(QStringLiteral("SELECT attname FROM pg_attribute WHERE attrelid = $1::regclass AND attnum > 0 "
+                                        "AND NOT attisdropped ORDER BY attnum"),
+                         {quoted});
+    } catch (const SqlError &) {
+        throw SqlError(QStringLiteral("表不存在: %1").arg(table));
+    }
+    QStringList names, placeholders;
+    for (const QString &name : columns) {
+        QString found;
+        for (int i = 0; i < PQntuples(columnRows.get()) && found.isEmpty(); ++i)
+            if (QString::fromUtf8(PQgetvalue(columnRows.get(), i, 0)).compare(name, Qt::CaseInsensitive) == 0)
+                found = QString::fromUtf8(PQgetvalue(columnRows.get(), i, 0));
+        if (found.isEmpty())
+            throw SqlError(QStringLiteral("表 %1 中没有字段 %2").arg(table, name));
+        names << Dialect::identifier(found);
+        placeholders << QStringLiteral("$%1").arg(placeholders.size() + 1);
+    }
+    if (names.isEmpty())
+        throw SqlError(QStringLiteral("没有要插入的字段"));
+    const QString text = "INSERT INTO " + quoted + " (" + names.join(u',') + ") VALUES (" + placeholders.join(u',') + ")";
+
+    wire::RowReader reader(rows);
+    qint64 count = 0;
+    run(QStringLiteral("BEGIN"));
+    try {
+        quint64 width = 0;
+        for (;;) {
+            const wire::RowReader::Next next = reader.nextRow(width);
+            if (next == wire::RowReader::Next::End)
+                break;
+            if (next == wire::RowReader::Next::Damaged || width != quint64(names.size()))
+                throw SqlError(QStringLiteral("插入的数据已损坏"));
+            ++count;
+            QStringList parameters;
+            wire::RawValue value;
+            for (quint64 i = 0; i < width; ++i) {
+                if (!reader.value(value))
+                    throw SqlError(QStringLiteral("插入的数据已损坏"));
+                parameters << parameterText(QCborValue::fromVariant(value.toVariant()));
+            }
+            try {
+                run(text, parameters);
+            } catch (const SqlError &e) {
+                throw SqlError(QStringLiteral("第%1行数据插入失败: %2").arg(count).arg(e.message()));
+            }
+        }
+        run(QStringLiteral("COMMIT"));
+    } catch (...) {
+        rollback();
+        throw;
+    }
+    return count;
+}
+
 } // namespace sql

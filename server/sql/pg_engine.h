@@ -29,6 +29,7 @@ public:
     qint64 execute(const QString &batch) override;
     std::unique_ptr<ResultSet> open(const QString &batch) override;
     std::vector<ChangeResult> applyChanges(const QString &table, const QCborArray &changes) override;
+    qint64 insertRows(const QString &table, const QStringList &columns, const QByteArray &rows) override;
     void setInterruption(std::function<bool()> shouldStop) override { shouldStop_ = std::move(shouldStop); }
     QStringList tables() override;
     void setRights(const SessionRights &rights) override;

@@ -329,6 +329,49 @@ private Q_SLOTS:
         QCOMPARE(rowsOf(*db_, "select count(*) from 名录 where ID = 4"), QStringList{"0"});
     }
 
+    // Rows in bulk go into the connection's temporary tables, all of them or none; other tables refuse them.
+    void bulkRowsIntoTemporaryTable_data()
+    {
+        QTest::addColumn<QList<QVariantList>>("rows");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("typed values") << QList<QVariantList>{{1, "甲'乙", 2.5, true}, {2, QVariant(), -7, false}}
+                                      << QString();
+        QTest::newRow("key twice") << QList<QVariantList>{{3, "a", 1, true}, {3, "b", 1, true}} << "第2行";
+        QTest::newRow("row too short") << QList<QVariantList>{{4, "a", 1, true}, {5, "b"}} << "已损坏";
+    }
+
+    void bulkRowsIntoTemporaryTable()
+    {
+        QFETCH(QList<QVariantList>, rows);
+        QFETCH(QString, error);
+        exec("create table #成批 (编号 int primary key, 名称 varchar(10) null, 数量 float null, 有效 bit null)");
+        QByteArray bytes;
+        wire::RowWriter writer(bytes);
+        writer.beginRows();
+        for (const QVariantList &row : rows) {
+            writer.beginRow(quint64(row.size()));
+            for (const QVariant &v : row)
+                writer.value(v);
+        }
+        writer.endRows();
+        const QStringList columns{"编号", "名称", "数量", "有效"};
+        if (error.isEmpty()) {
+            QCOMPARE(db_->insertRows("runsql_dp", "#成批", columns, bytes), rows.size());
+            QCOMPARE(rowsOf(*db_, "select 编号, 名称, 数量, 有效 from #成批 order by 编号"),
+                     (QStringList{"1|甲'乙|2.5|true", "2|NULL|-7|false"}));
+        } else {
+            try {
+                db_->insertRows("runsql_dp", "#成批", columns, bytes);
+                QFAIL("rows went in");
+            } catch (const ServerError &e) {
+                QVERIFY2(e.message().contains(error), qPrintable(e.message()));
+            }
+            QCOMPARE(rowsOf(*db_, "select count(*) from #成批"), QStringList{"0"});
+        }
+        exec("drop table #成批");
+        QVERIFY_THROWS_EXCEPTION(ServerError, db_->insertRows("runsql_dp", "名录", {"公司名称"}, bytes));
+    }
+
     // A change-set row whose old values match several rows is refused and changes none of them;
     // the other rows of the set still apply.
     void changeSetRowMatchingSeveralRefused()
