@@ -1,4 +1,5 @@
 #include "account_set.h"
+#include "account_set_copy.h"
 #include "listener.h"
 
 #include <QCommandLineParser>
@@ -33,6 +34,13 @@ int main(int argc, char *argv[])
                       QStringLiteral("The PostgreSQL database, as a libpq connection string or URI (PGHOST, PGUSER "
                                      "… fill in what it leaves out)."),
                       QStringLiteral("CONNINFO")});
+    parser.addOption({QStringLiteral("copy-account-set"),
+                      QStringLiteral("Copy the account set NAME from the SQLite folder --from-sqlite into the "
+                                     "PostgreSQL database --pg (a new schema; an existing one is refused), print the "
+                                     "row count of each table on both sides, and exit."),
+                      QStringLiteral("NAME")});
+    parser.addOption({QStringLiteral("from-sqlite"), QStringLiteral("The data folder --copy-account-set reads."),
+                      QStringLiteral("DIR")});
     parser.addOption({QStringLiteral("no-create"), QStringLiteral("Refuse logins to account sets that do not exist.")});
     parser.addOption({QStringLiteral("max-connections"),
                       QStringLiteral("Connections served at once; one more is refused (default 500, lowered to "
@@ -71,6 +79,16 @@ int main(int argc, char *argv[])
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (getppid() != parent) // the parent was gone before the request took hold
             return 0;
+    }
+
+    if (parser.isSet(QStringLiteral("copy-account-set"))) {
+        if (!parser.isSet(QStringLiteral("from-sqlite")) || !parser.isSet(QStringLiteral("pg"))) {
+            std::fprintf(stderr, "velbor-server: --copy-account-set NAME needs --from-sqlite DIR and --pg CONNINFO\n");
+            return 2;
+        }
+        return server::copyAccountSet(parser.value(QStringLiteral("copy-account-set")),
+                                      parser.value(QStringLiteral("from-sqlite")), parser.value(QStringLiteral("pg")),
+                                      stdout, stderr);
     }
 
     const QString listen = parser.value(QStringLiteral("listen"));

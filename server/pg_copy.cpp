@@ -1,0 +1,122 @@
+#include "account_set.h"
+#include "account_set_copy.h"
+
+#include "server/sql/pg_dialect.h"
+#include "server/sql/pg_engine.h"
+
+#include <QDir>
+#include <libpq-fe.h>
+
+namespace server {
+
+namespace {
+
+// Sends the rows of one table through COPY … FROM STDIN; returns the rows PostgreSQL took.
+qint64 copyRows(sql::PgEngine &engine, const SqliteSource &source, const SqliteSource::Table &table)
+{
+    PGconn *conn = engine.connection();
+    QStringList columns;
+    for (const sql::ast::ColumnDef &column : table.definition.columns)
+        columns << sql::Dialect::identifier(column.name);
+    const QByteArray command = ("COPY " + sql::Dialect::identifier(table.definition.table) + " ("
+                                + columns.join(QLatin1StringView(", ")) + ") FROM STDIN")
+                                   .toUtf8();
+    const auto failure = [conn] { return sql::SqlError(QString::fromUtf8(PQerrorMessage(conn)).trimmed()); };
+    {
+        const sql::PgResult start(PQexec(conn, command.constData()));
+        if (PQresultStatus(start.get()) != PGRES_COPY_IN)
+            throw failure();
+    }
+    try {
+        source.copyText(table, [&](const QByteArray &piece) {
+            if (PQputCopyData(conn, piece.constData(), int(piece.size())) != 1)
+                throw failure();
+        });
+    } catch (const sql::SqlError &e) {
+        PQputCopyEnd(conn, e.message().toUtf8().constData());
+        while (sql::PgResult(PQgetResult(conn)))
+            ;
+        throw;
+    }
+    if (PQputCopyEnd(conn, nullptr) != 1)
+        throw failure();
+    qint64 copied = -1;
+    QString error;
+    while (sql::PgResult result{PQgetResult(conn)}) {
+        if (PQresultStatus(result.get()) == PGRES_COMMAND_OK)
+            copied = QByteArray(PQcmdTuples(result.get())).toLongLong();
+        else
+            error = QString::fromUtf8(PQresultErrorMessage(result.get())).trimmed();
+    }
+    if (!error.isEmpty())
+        throw sql::SqlError(table.definition.table + ": " + error);
+    return copied;
+}
+
+// The schema, its tables with their rows, identities and indexes, in the open transaction. Returns
+// whether every table's count agrees.
+bool copyTables(sql::PgEngine &engine, const QString &name, const SqliteSource &source, FILE *out)
+{
+    engine.run("CREATE SCHEMA " + sql::Dialect::identifier(name));
+    for (const QString &statement : sql::PgDialect::schemaSupport())
+        engine.run(statement);
+    const sql::PgDialect dialect;
+    bool agree = true;
+    for (const SqliteSource::Table &table : source.tables()) {
+        engine.run(dialect.createTable(table.definition));
+        const qint64 copied = copyRows(engine, source, table);
+        if (!table.identity.isEmpty())
+            engine.run(QStringLiteral("SELECT setval(pg_get_serial_sequence($1, $2), $3, $4)"),
+                       {sql::Dialect::identifier(name) + u'.' + sql::Dialect::identifier(table.definition.table),
+                        table.identity, QString::number(qMax<qint64>(table.lastIdentity, 1)),
+                        table.lastIdentity > 0 ? QStringLiteral("true") : QStringLiteral("false")});
+        for (const sql::ast::CreateIndex &index : table.indexes)
+            engine.run(dialect.createIndex(index));
+        const qint64 there = QByteArray(PQgetvalue(
+            engine.run("SELECT count(*) FROM " + sql::Dialect::identifier(table.definition.table)).get(), 0, 0))
+                                 .toLongLong();
+        const qint64 here = source.rowCount(table.definition.table);
+        std::fprintf(out, "%s\tSQLite %lld 行\tPostgreSQL %lld 行%s\n", qPrintable(table.definition.table),
+                     static_cast<long long>(here), static_cast<long long>(there), here == there ? "" : "\t不符");
+        std::fflush(out);
+        agree = agree && here == there && copied == here;
+    }
+    return agree;
+}
+
+} // namespace
+
+int copyAccountSet(const QString &name, const QString &dataDir, const QString &conninfo, FILE *out, FILE *err)
+{
+    if (!isValidAccountSetName(name)) {
+        std::fprintf(err, "velbor-server: 账套名称无效: %s\n", qPrintable(name));
+        return 2;
+    }
+    try {
+        if (pgStore(conninfo)->exists(name)) {
+            std::fprintf(err, "velbor-server: PostgreSQL 中已有账套 %s，未做任何改动\n", qPrintable(name));
+            return 1;
+        }
+        const SqliteSource source(QDir(dataDir).filePath(name + ".db"));
+        sql::PgEngine engine(sql::pgConnect(conninfo, name));
+        engine.run(QStringLiteral("BEGIN"));
+        try {
+            if (!copyTables(engine, name, source, out)) {
+                engine.run(QStringLiteral("ROLLBACK"));
+                std::fprintf(err, "velbor-server: 行数不符，账套 %s 未复制\n", qPrintable(name));
+                return 1;
+            }
+            engine.run(QStringLiteral("COMMIT"));
+        } catch (...) {
+            sql::PgResult(PQexec(engine.connection(), "ROLLBACK"));
+            throw;
+        }
+    } catch (const sql::SqlError &e) {
+        std::fprintf(err, "velbor-server: 复制账套 %s 失败: %s\n", qPrintable(name), qPrintable(e.message()));
+        return 1;
+    }
+    std::fprintf(out, "账套 %s 已复制到 PostgreSQL\n", qPrintable(name));
+    return 0;
+}
+
+} // namespace server
