@@ -39,6 +39,7 @@ void WorkingCopy::CreateTempTable()
 {
     execute(data::SqlText{QStringLiteral("drop table ") + name()}.text());
     lists_.clear();
+    copyLost_ = false;
 }
 
 void WorkingCopy::Init_save()
@@ -81,6 +82,7 @@ bool WorkingCopy::beginSearch()
 void WorkingCopy::fillSearch(const QString &batch, const std::function<void()> &onFailure)
 {
     // A rejected batch leaves no copy; counting it reports the server's text.
+    searchBatch_ = batch;
     execute(batch);
     try {
         dm_.boundaryId = 0;
@@ -173,17 +175,63 @@ bool WorkingCopy::Save_Data_Windows_1()
     }
 }
 
+bool WorkingCopy::remakeCopy()
+{
+    if (!execute(searchBatch_))
+        return false;
+    try {
+        dm_.boundaryId = scalar(data::SqlText{QStringLiteral("Select  max(ID) as count1 from ") + name()}.text());
+    } catch (const wire::ServerError &) {
+        return false;
+    }
+    copyLost_ = false;
+    return true;
+}
+
 bool WorkingCopy::BitBtn2Click()
 {
     if (state_.multiTableResult) {
         dm_.ShowMessage_jd(QStringLiteral("查询多表时，不能保存修改数据到正式数据库中！"));
         return false;
     }
-    if (!Save_Data_Windows_1())
-        return false;
     if (!state_.workingCopyMode) {
+        if (!Save_Data_Windows_1())
+            return false;
         state_.unsavedChanges = false;
         return true;
+    }
+    data::ClientDataSet &khzl = dm_.khzl;
+    if (khzl.isActive()) {
+        try {
+            khzl.post();
+        } catch (const data::Abort &) {
+        }
+    }
+    // The copy ends with its connection, and the edits applied to it with it. Until the table has
+    // them, the client keeps its change log and lists as they were, less the steps that succeeded,
+    // and the next saving back makes the copy again and repeats only what is left.
+    if (copyLost_ && !remakeCopy()) {
+        dm_.ShowMessage_jd(QStringLiteral("保存数据失败！"));
+        return false;
+    }
+    std::optional<data::ClientDataSet::Held> held;
+    if (khzl.isActive())
+        held = khzl.hold();
+    data::WorkingCopyLists heldLists = lists_;
+    const qint64 heldBoundary = dm_.boundaryId;
+    const auto connectionLost = [&] {
+        if (dm_.sk.isOpen())
+            return false;
+        copyLost_ = true;
+        if (held)
+            khzl.putBack(std::move(*held));
+        lists_ = heldLists;
+        dm_.boundaryId = heldBoundary;
+        return true;
+    };
+    if (!Save_Data_Windows_1()) {
+        connectionLost();
+        return false;
     }
     bool saved = true;
     const QString table = dm_.currentTable;
@@ -215,9 +263,15 @@ bool WorkingCopy::BitBtn2Click()
         if (execute(sql.text())) {
             lists_.changedIds.clear();
             lists_.appliedChanges = 0;
+            if (held)
+                held->settleUpdates();
+            heldLists.changedIds.clear();
+            heldLists.appliedChanges = 0;
         } else {
             dm_.ShowMessage_jd(QStringLiteral("更新修改记录失败！"));
             saved = false;
+            if (connectionLost())
+                return false;
         }
     }
 
@@ -235,6 +289,8 @@ bool WorkingCopy::BitBtn2Click()
     insert.add(QStringLiteral(" from ") + copy)
         .add(QStringLiteral("where ID > ") + QString::number(dm_.boundaryId) + QStringLiteral(")"));
     if (execute(insert.text())) {
+        if (held)
+            held->settleInserts();
         // The added rows now live in the table under new IDs; left in the copy above the new
         // boundary they would pass for table rows, so they leave the copy.
         execute(data::SqlText{QStringLiteral("delete from ") + copy,
@@ -247,6 +303,8 @@ bool WorkingCopy::BitBtn2Click()
     } else {
         dm_.ShowMessage_jd(QStringLiteral("保存新增记录数据失败！"));
         saved = false;
+        if (connectionLost())
+            return false;
     }
 
     if (!lists_.deletedIds.isEmpty()) {
@@ -258,6 +316,8 @@ bool WorkingCopy::BitBtn2Click()
         else {
             dm_.ShowMessage_jd(QStringLiteral("保存删除记录数据失败！"));
             saved = false;
+            if (connectionLost())
+                return false;
         }
     }
     // A step that failed keeps its list and the flag, so that saving back can be tried again.

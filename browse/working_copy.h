@@ -60,12 +60,17 @@ Q_SIGNALS:
 
 private:
     bool execute(const QString &sql);
+    // Makes the copy again with the search that made it, after its connection ended.
+    bool remakeCopy();
     qint64 scalar(const QString &sql);
 
     data::TDataModule1 &dm_;
     core::MainState &state_;
     data::WorkingCopyLists &lists_;
     TableBrowser &browser_;
+    QString searchBatch_;
+    // The connection ended while saving back, and the copy with it.
+    bool copyLost_ = false;
 };
 
 } // namespace browse

@@ -529,6 +529,50 @@ void ClientDataSet::cancelUpdates()
         Q_EMIT reset();
 }
 
+void ClientDataSet::Held::settleUpdates()
+{
+    for (RowData &row : rows)
+        if (row.status == RowData::Status::Modified) {
+            row.status = RowData::Status::Unchanged;
+            row.original.reset();
+        }
+}
+
+void ClientDataSet::Held::settleInserts()
+{
+    std::erase_if(rows, [](const RowData &row) { return row.status == RowData::Status::Inserted; });
+    current = std::clamp(current, 0, std::max(0, int(rows.size()) - 1));
+}
+
+ClientDataSet::Held ClientDataSet::hold() const
+{
+    Held held;
+    held.rows = rows_;
+    held.deleted = deleted_;
+    held.columns = columns_;
+    held.commandText = commandText_;
+    held.current = current_;
+    return held;
+}
+
+void ClientDataSet::putBack(Held held)
+{
+    try {
+        closeCursor();
+    } catch (const ServerError &) {
+    }
+    rows_ = std::move(held.rows);
+    deleted_ = std::move(held.deleted);
+    columns_ = std::move(held.columns);
+    commandText_ = std::move(held.commandText);
+    current_ = held.current;
+    editBackup_.reset();
+    bof_ = eof_ = rows_.empty();
+    setState(State::Browse);
+    if (!disabled_)
+        Q_EMIT reset();
+}
+
 void ClientDataSet::refresh()
 {
     requireActive();

@@ -125,6 +125,31 @@ private:
         std::optional<wire::Row> original; // the values as read, for a modified row
     };
 
+public:
+    // The rows held and their change log, kept while the log is applied somewhere that may be lost
+    // (a server temporary table ends with its connection), so that the log can be put back.
+    class Held {
+    public:
+        // The log's updates reached their final place: the rows keep their values, unchanged.
+        void settleUpdates();
+        // The log's inserts reached their final place: the rows leave, they belong elsewhere now.
+        void settleInserts();
+
+    private:
+        friend class ClientDataSet;
+        std::vector<RowData> rows, deleted;
+        std::vector<wire::Column> columns;
+        QString commandText;
+        int current = 0;
+    };
+    // In browse state: a row still being edited would be held without its edit.
+    Held hold() const;
+    // Shows the held rows again with their change log, as an open dataset whose server cursor is
+    // gone: the rows not yet fetched come with the next open.
+    void putBack(Held held);
+
+private:
+
     void requireActive() const;
     void requireBrowse();
     void adopt(wire::Packet &&packet);

@@ -348,6 +348,78 @@ private Q_SLOTS:
         QVERIFY((*prompts).notices.isEmpty());
         QCOMPARE(p.dm.callServer("GetAllTables").toArray().size(), 1);
     }
+
+    // The server dies while saving back: the edits stay in the client, and after "登陆" one saving
+    // back puts them into the table once.
+    void savingBackSurvivesTheServerDying_data()
+    {
+        QTest::addColumn<QString>("killedAt"); // the statement whose opening ends the server
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("after the change set") << "Select  count(*)" << "更新修改记录失败！";
+        QTest::newRow("after the insert") << "Select  max(ID)" << "保存删除记录数据失败！";
+    }
+
+    void savingBackSurvivesTheServerDying()
+    {
+        QFETCH(QString, killedAt);
+        QFETCH(QString, notice);
+        testing::ServerFixture server;
+        auto table = [&] {
+            return testing::rowsOf(*server.connect(), "select ID, 公司名称, 联系人 from 客户基本数据 order by ID");
+        };
+        server.connect()->execute("runsql_dp", "insert into 客户基本数据 (公司名称, 省市, 录入) values "
+                                               "('甲', '上海', 'admin'), ('乙', '上海', 'admin'), ('丙', '上海', 'admin'), "
+                                               "('丁', '北京', 'admin')");
+        const QStringList before = table();
+        core::ScopedPrompts prompts;
+        auto &p = *prompts;
+        Program c(server.address(), "admin");
+        c.login.login();
+        c.controller.activate();
+        c.window.SearchField->setCurrentText("省市");
+        c.window.SearchValue->setText("上海");
+        QTest::keyClick(c.window.SearchValue, Qt::Key_Return);
+        auto &khzl = c.dm.khzl;
+        QCOMPARE(khzl.recordCount(), 3);
+        khzl.setValue("联系人", "改"); // ID 1
+        khzl.post();
+        khzl.next(); // ID 2
+        p.answers = {true};
+        khzl.remove();
+        c.dm.suppressEntryForms = true;
+        khzl.append();
+        khzl.setValue("公司名称", "新增");
+        khzl.setValue("省市", "上海");
+        khzl.post();
+
+        bool armed = true;
+        c.dm.s1.afterOpen = [&](data::ClientDataSet &s1) {
+            if (armed && s1.commandText().startsWith(killedAt)) {
+                armed = false;
+                server.stop();
+            }
+        };
+        c.window.BitBtn2->trigger();
+        QVERIFY(!armed);
+        QCOMPARE(p.notices, QStringList{notice});
+        QVERIFY(c.state.unsavedChanges);
+        QVERIFY(khzl.isActive());
+        QCOMPARE(khzl.changeCount(), killedAt.contains("count") ? 3 : 1);
+
+        QVERIFY(server.restart());
+        if (killedAt.contains("count"))
+            QCOMPARE(table(), before);
+        p.notices.clear();
+        c.window.khgl->trigger();
+        c.window.BitBtn2->trigger();
+        QVERIFY2(p.notices.isEmpty(), qPrintable(p.notices.join('\n')));
+        QVERIFY(!c.state.unsavedChanges);
+        const QStringList saved{"1|甲|改", "3|丙|NULL", "4|丁|NULL", "5|新增|NULL"};
+        QCOMPARE(table(), saved);
+        QCOMPARE(khzl.changeCount(), 0);
+        c.window.BitBtn2->trigger();
+        QCOMPARE(table(), saved);
+    }
 };
 
 QTEST_MAIN(TestShell)

@@ -8,8 +8,7 @@ namespace testing {
 
 ServerFixture::ServerFixture(const QStringList &extraArguments)
 {
-    process_.setProgram(QStringLiteral(VELBOR_SERVER_PATH));
-    QStringList arguments = QStringList{"--listen", "127.0.0.1:0", "--data", dataDir_.path(), "--exit-with-parent"} + extraArguments;
+    arguments_ = QStringList{"--data", dataDir_.path(), "--exit-with-parent"} + extraArguments;
     // The same tests on the PostgreSQL backend: each fixture gets a database of its own, as it gets a
     // data folder of its own on SQLite.
     if (qEnvironmentVariable("VELBOR_TEST_BACKEND") == QLatin1StringView("postgres")
@@ -17,9 +16,16 @@ ServerFixture::ServerFixture(const QStringList &extraArguments)
         const QString database = PgCluster::shared().newDatabase();
         if (database.isEmpty())
             return;
-        arguments << "--backend" << "postgres" << "--pg" << database;
+        arguments_ << "--backend" << "postgres" << "--pg" << database;
     }
-    process_.setArguments(arguments);
+    start(0);
+}
+
+void ServerFixture::start(quint16 port)
+{
+    port_ = 0;
+    process_.setProgram(QStringLiteral(VELBOR_SERVER_PATH));
+    process_.setArguments(QStringList{"--listen", "127.0.0.1:" + QString::number(port)} + arguments_);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start();
     if (!process_.waitForStarted(10000))
@@ -31,6 +37,14 @@ ServerFixture::ServerFixture(const QStringList &extraArguments)
     const QString text = QString::fromUtf8(line);
     const qsizetype colon = text.indexOf(u':', text.indexOf(QLatin1StringView(" on ")));
     port_ = quint16(text.mid(colon + 1, text.indexOf(u',', colon) - colon - 1).toUInt());
+}
+
+bool ServerFixture::restart()
+{
+    const quint16 port = port_;
+    stop();
+    start(port);
+    return port_ == port && port != 0;
 }
 
 ServerFixture::~ServerFixture() { stop(); }

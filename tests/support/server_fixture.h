@@ -17,6 +17,8 @@ public:
     bool isRunning() const { return port_ != 0; }
     // Ends the server at once, as a crash or a cut network would.
     void stop();
+    // Starts the server again on the same port and data folder; false when it did not come up.
+    bool restart();
     QString host() const { return QStringLiteral("127.0.0.1"); }
     quint16 port() const { return port_; }
     QString dataDir() const { return dataDir_.path(); }
@@ -28,6 +30,9 @@ public:
                                                     const QString &password = QStringLiteral("1")) const;
 
 private:
+    void start(quint16 port);
+
+    QStringList arguments_; // all but the address
     QTemporaryDir dataDir_;
     QProcess process_;
     quint16 port_ = 0;
