@@ -7,6 +7,7 @@
 #include "browse/grid_layout.h"
 #include "data/dataset_model.h"
 #include "data/db_controls.h"
+#include "search/search_all_window.h"
 #include "search/search_one_field_dialog.h"
 #include "core/prompt_service.h"
 #include "core/stock_files.h"
@@ -264,25 +265,47 @@ private Q_SLOTS:
         QCOMPARE(testing::rowsOf(*other, "select 联系人 from 客户基本数据 where 职务 = '关窗前'"), QStringList{"王3499"});
     }
 
-    // Saving back follows the working copy: on after a search of one table, off after one of two.
+    // Saving back follows the combined search once its window closes: off after a search of two
+    // tables, on after one of one table, off again after one the server rejects.
     void savingBackFollowsTheSearch()
     {
-        server_.connect()->execute("runsql_dp", "select top 0 * into 客户副本 from 客户基本数据");
+        server_.connect()->execute("runsql_dp", "select top 0 * into 客户副本 from 客户基本数据\r\n"
+                                                "select top 0 ID, 公司名称 into 客户窄 from 客户基本数据");
         core::ScopedPrompts prompts;
         Program p(server_.address(), "admin");
         p.login.login();
         p.controller.activate();
         QVERIFY(!p.window.BitBtn2->isEnabled());
-        const QStringList fields = p.dm.khzl.fieldNames();
-        QList<search::ConditionRow> rows(1);
-        rows[0].field = int(fields.indexOf("联系人"));
-        rows[0].op = 4;
-        rows[0].value = "王3499";
-        QVERIFY(p.controller.combinedSearch.run({"客户基本数据", "客户副本"}, fields, rows));
+        auto searchIn = [&](const QStringList &tables) {
+            bool searched = false;
+            QTimer::singleShot(0, this, [&] {
+                auto *window = qobject_cast<search::TsearchAll *>(QApplication::activeModalWidget());
+                QVERIFY(window);
+                window->ListBox1->clear();
+                window->ListBox1->addItems(tables);
+                window->ClearButton->click();
+                for (const search::TsearchAll::Row &row : std::as_const(window->rows))
+                    if (row.field->currentText() == "联系人") {
+                        row.op->setCurrentIndex(4);
+                        row.value->setText("王3499");
+                    }
+                window->SearchButton->click();
+                searched = true;
+                window->ReturnButton->click();
+            });
+            p.window.SearchAllButton->click();
+            return searched;
+        };
+        QVERIFY(searchIn({"客户基本数据", "客户副本"}));
+        QVERIFY(p.state.multiTableResult);
         QVERIFY(!p.window.BitBtn2->isEnabled());
-        QVERIFY(p.controller.combinedSearch.run({"客户基本数据"}, fields, rows));
+        QVERIFY(searchIn({"客户基本数据"}));
+        QVERIFY(p.state.workingCopyMode);
         QVERIFY(p.window.BitBtn2->isEnabled());
-        server_.connect()->execute("runsql_dp", "drop table 客户副本");
+        QVERIFY(searchIn({"客户窄"}));
+        QVERIFY(!p.state.workingCopyMode);
+        QVERIFY(!p.window.BitBtn2->isEnabled());
+        server_.connect()->execute("runsql_dp", "drop table 客户副本\r\ndrop table 客户窄");
     }
 
     // Opening a table shows its search tree from the tree file; a click on a node searches.
