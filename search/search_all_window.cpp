@@ -4,6 +4,7 @@
 #include "single_field_search.h"
 
 #include <QComboBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,37 +24,53 @@ TsearchAll::TsearchAll(CombinedSearch &search, const QStringList &fields, const 
     : QDialog(parent), search_(search), fields_(fields)
 {
     setWindowTitle(QStringLiteral("多条件查询窗口"));
+    // One line of the grid per row: bracket, field, operator, value, bracket, relation.
     auto *box = new QWidget;
+    auto *grid = new QGridLayout(box);
+    grid->setContentsMargins(4, 4, 4, 4);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(2);
     const int count = std::min(maxRows, int(fields.size()));
     for (int r = 0; r < count; ++r) {
-        auto pick = [box](const QStringList &items, int width, int left, int top) {
+        auto pick = [box](const QStringList &items, int width) {
             auto *combo = new QComboBox(box);
             combo->addItems(items);
-            combo->setGeometry(left, top, width, 22);
+            combo->setFixedWidth(width);
             return combo;
         };
-        const int top = 4 + 24 * r;
-        auto *number = new QLabel(QString::number(r + 1), box);
-        number->setGeometry(4, top, 18, 22);
-        Row row{pick(leftBrackets(), 90, 24, top), pick(fields, 90, 120, top), pick(operators(), 90, 216, top),
-                nullptr, nullptr, pick(rightBrackets(), 90, 470, top), pick(relations(), 90, 566, top)};
-        row.leftBracket->setCurrentIndex(-1);
-        row.rightBracket->setCurrentIndex(-1);
-        row.field->setCurrentIndex(r);
+        // Made in the order of the line, which is the order of the Tab key.
+        Row row{pick(leftBrackets(), 90), pick(fields, 90), pick(operators(), 90), nullptr, nullptr, nullptr, nullptr};
+        QWidget *value = nullptr;
         const QStringList values = search.valueList(currentTable, fields[r]);
         if (values.isEmpty()) {
             row.value = new QLineEdit(box);
-            row.value->setGeometry(312, top, 150, 22);
+            value = row.value;
         } else {
-            row.valueList = pick(values, 150, 312, top);
+            row.valueList = pick(values, 150);
             row.valueList->setEditable(true);
             row.valueList->setCurrentIndex(-1);
             row.value = row.valueList->lineEdit();
+            value = row.valueList;
         }
+        row.rightBracket = pick(rightBrackets(), 90);
+        row.relation = pick(relations(), 90);
+        row.leftBracket->setCurrentIndex(-1);
+        row.rightBracket->setCurrentIndex(-1);
+        row.field->setCurrentIndex(r);
+        value->setFixedWidth(150);
+        grid->addWidget(new QLabel(QString::number(r + 1), box), r, 0);
+        grid->addWidget(row.leftBracket, r, 1);
+        grid->addWidget(row.field, r, 2);
+        grid->addWidget(row.op, r, 3);
+        grid->addWidget(value, r, 4);
+        grid->addWidget(row.rightBracket, r, 5);
+        grid->addWidget(row.relation, r, 6);
         rows.append(row);
     }
-    box->setMinimumSize(660, 4 + 24 * count);
+    grid->setColumnStretch(7, 1);
+    grid->setRowStretch(count, 1);
     auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
     scroll->setWidget(box);
 
     ListBox1 = new QListWidget(this);

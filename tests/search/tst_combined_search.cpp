@@ -247,6 +247,13 @@ private Q_SLOTS:
         QCOMPARE(w->rows.size(), std::min(60, int(tableFields.size())));
         QCOMPARE(w->rows[3].field->currentText(), tableFields[3]);
         QCOMPARE(w->rows[3].leftBracket->currentIndex(), -1);
+        w->show(); // each row is a line of its own, its boxes left to right
+        const search::TsearchAll::Row &line = w->rows[3];
+        for (QWidget *box : {line.field, line.op, line.rightBracket, line.relation})
+            QCOMPARE(box->y(), line.leftBracket->y());
+        QVERIFY(line.leftBracket->x() < line.field->x() && line.field->x() < line.op->x() &&
+                line.op->x() < line.rightBracket->x() && line.rightBracket->x() < line.relation->x());
+        QVERIFY(w->rows[4].field->y() >= line.field->y() + line.field->height());
         const int province = int(tableFields.indexOf("省市"));
         w->rows[1].field->setCurrentIndex(province);
         w->rows[1].op->setCurrentIndex(4);
