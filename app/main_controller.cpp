@@ -24,6 +24,7 @@
 #include "search/khlbw.h"
 #include "search/search_all_window.h"
 #include "search/search_one_field_dialog.h"
+#include "search/search_tree_view.h"
 #include "transfer/transfer_commands.h"
 #include "waybill/designer_page.h"
 #include "waybill/waybill_fill.h"
@@ -237,15 +238,7 @@ void MainController::showRememberedField(int tab)
 void MainController::showSearchTree(const search::SearchTree &tree)
 {
     searchTree_ = tree;
-    w_.TreeView1->clear();
-    QList<QTreeWidgetItem *> parents;
-    for (int i = 0; i < tree.size(); ++i) {
-        parents.resize(tree[i].depth);
-        auto *item = parents.isEmpty() ? new QTreeWidgetItem(w_.TreeView1) : new QTreeWidgetItem(parents.last());
-        item->setText(0, tree[i].text);
-        item->setData(0, Qt::UserRole, i);
-        parents.append(item);
-    }
+    search::showTree(w_.TreeView1, tree);
 }
 
 void MainController::connectSearch()

@@ -3,6 +3,9 @@
 #include "core/list_file.h"
 #include "data/sql_text.h"
 
+#include <QHash>
+#include <functional>
+
 namespace search {
 
 namespace {
@@ -14,32 +17,48 @@ bool nodeText(const QVariant &value, QString &text)
     return !text.isEmpty() && !text.startsWith(u'\t') && !text.contains(u'\r') && !text.contains(u'\n');
 }
 
-// Adds the children of the node given by `path` at depth path.size(), and theirs below.
-void addLevel(data::TDataModule1 &dm, const QString &table, const QStringList &levels, const QStringList &path,
-              SearchTree &tree)
+// The tree of `levels` over `table` from one distinct query over all its levels. Each parent's
+// children keep the order of their first rows in the answer, which is the order a query per node
+// would give them.
+SearchTree buildTree(data::ClientDataSet &d, const QString &table, const QStringList &levels)
 {
-    const int depth = int(path.size());
-    data::ClientDataSet *const datasets[maxTreeLevels] = {&dm.s1, &dm.s2, &dm.s3, &dm.s4};
-    data::ClientDataSet &d = *datasets[depth];
-    data::SqlText sql{QStringLiteral("Select distinct  ") + levels[depth] + QStringLiteral(" from ") + table};
-    for (int i = 0; i < depth; ++i)
-        sql.add((i == 0 ? QStringLiteral("where ") : QStringLiteral("and ")) + levels[i] + QStringLiteral("='") +
-                data::sqlValue(path[i]) + u'\'');
-    d.close();
-    d.setCommandText(sql.text());
-    d.open();
-    QStringList values;
-    for (d.first(); !d.eof(); d.next()) {
+    struct Node {
         QString text;
-        if (nodeText(d.value(0), text))
-            values << text;
+        QList<int> children;
+        QHash<QString, int> byText;
+    };
+    std::vector<Node> nodes(1); // the root, above the top level
+    d.close();
+    d.setCommandText(data::SqlText{QStringLiteral("Select distinct  ") + levels.join(u',') + QStringLiteral(" from ") + table}
+                         .text());
+    d.open();
+    const int depth = int(levels.size());
+    for (d.first(); !d.eof(); d.next()) {
+        int parent = 0;
+        for (int level = 0; level < depth; ++level) {
+            QString text;
+            if (!nodeText(d.value(level), text))
+                break;
+            int child = nodes[size_t(parent)].byText.value(text, -1);
+            if (child < 0) {
+                child = int(nodes.size());
+                nodes[size_t(parent)].byText.insert(text, child);
+                nodes[size_t(parent)].children.append(child);
+                nodes.push_back({text, {}, {}});
+            }
+            parent = child;
+        }
     }
     d.close();
-    for (const QString &value : std::as_const(values)) {
-        tree.append({depth, value});
-        if (depth + 1 < levels.size())
-            addLevel(dm, table, levels, path + QStringList{value}, tree);
-    }
+    SearchTree tree;
+    const std::function<void(int, int)> add = [&](int node, int level) {
+        for (int child : std::as_const(nodes[size_t(node)].children)) {
+            tree.append({level, nodes[size_t(child)].text});
+            add(child, level + 1);
+        }
+    };
+    add(0, 0);
+    return tree;
 }
 
 } // namespace
@@ -124,10 +143,9 @@ std::optional<SearchTree> TreeSearch::rebuild(const QStringList &levels, const Q
         }
     SearchTree tree;
     try {
-        addLevel(dm_, dm_.currentTable, levels.mid(0, maxTreeLevels), {}, tree);
+        tree = buildTree(dm_.s1, dm_.currentTable, levels.mid(0, maxTreeLevels));
     } catch (const wire::ServerError &e) {
-        for (data::ClientDataSet *d : {&dm_.s1, &dm_.s2, &dm_.s3, &dm_.s4})
-            d->close();
+        dm_.s1.close();
         dm_.ShowMessage_jd(e.message());
         return std::nullopt;
     }
