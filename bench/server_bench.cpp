@@ -6,6 +6,7 @@
 #include "browse/page_statement.h"
 #include "data/sql_text.h"
 #include "directory_table.h"
+#include "sqlite_rows.h"
 #include "search/single_field_search.h"
 #include <QTemporaryDir>
 #include "data/client_dataset.h"
@@ -21,6 +22,7 @@
 
 namespace {
 
+using bench::readAll;
 using bench::Rows;
 constexpr int PageSize = 3000;
 
@@ -34,31 +36,6 @@ int openInGrid(data::ClientDataSet &khzl, const QString &statement)
     khzl.open();
     data::DataSetModel model(&khzl);
     return model.rowCount();
-}
-
-// Reads every row into values, as a client holds them.
-size_t readAll(sql::SqliteEngine &engine, const QString &statement)
-{
-    auto query = engine.openQuery(statement);
-    sqlite3_stmt *s = query->stmt();
-    const int n = sqlite3_column_count(s);
-    std::vector<std::vector<QVariant>> rows;
-    while (sqlite3_step(s) == SQLITE_ROW) {
-        std::vector<QVariant> row(n);
-        for (int i = 0; i < n; ++i) {
-            switch (sqlite3_column_type(s, i)) {
-            case SQLITE_INTEGER: row[i] = qint64(sqlite3_column_int64(s, i)); break;
-            case SQLITE_FLOAT: row[i] = sqlite3_column_double(s, i); break;
-            case SQLITE_TEXT:
-                row[i] = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, i)),
-                                           sqlite3_column_bytes(s, i));
-                break;
-            default: break;
-            }
-        }
-        rows.push_back(std::move(row));
-    }
-    return rows.size();
 }
 
 size_t fetchAll(wire::ClientConnection &c, const QString &statement)
