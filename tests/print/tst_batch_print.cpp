@@ -1,6 +1,7 @@
 // Batch waybill runs on a real server, read back from the PDF files they write.
 
 #include "core/list_file.h"
+#include "support/pdf_text.h"
 #include "core/prompt_service.h"
 #include "print/batch_runner.h"
 #include "print/print_counters.h"
@@ -18,10 +19,7 @@ using namespace waybill;
 
 namespace {
 
-struct Word {
-    QString text;
-    double xMin, yMin;
-};
+using Word = testing::PdfWord;
 
 QString tool(const QString &program, const QStringList &args)
 {
@@ -29,20 +27,6 @@ QString tool(const QString &program, const QStringList &args)
     p.start(program, args);
     p.waitForFinished(120000);
     return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// The words of each page with the top-left corners of their boxes.
-QList<QList<Word>> pagesOf(const QString &pdf)
-{
-    static const QRegularExpression word("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\"[^>]*>([^<]*)</word>");
-    QList<QList<Word>> pages;
-    for (const QString &page : tool("pdftotext", {"-bbox", pdf, "-"}).split("<page ").mid(1)) {
-        QList<Word> words;
-        for (const auto &m : word.globalMatch(page))
-            words.append({m.captured(3), m.captured(1).toDouble(), m.captured(2).toDouble()});
-        pages << words;
-    }
-    return pages;
 }
 
 int pageCount(const QString &pdf)
@@ -125,7 +109,7 @@ class TestBatchPrint : public QObject {
     QStringList companies(const QString &pdf)
     {
         QStringList seen;
-        for (const QList<Word> &page : pagesOf(pdf)) {
+        for (const QList<Word> &page : testing::pdfPages(pdf)) {
             for (const Word &w : page) {
                 if (!w.text.startsWith("公司"))
                     continue;

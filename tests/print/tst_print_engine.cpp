@@ -1,6 +1,7 @@
 // The waybill print engine and velbor-print, checked on real PDF output read back with poppler.
 
 #include "core/list_file.h"
+#include "support/pdf_text.h"
 #include "core/font_table.h"
 #include "print/print_job.h"
 #include "waybill/record_source.h"
@@ -24,10 +25,7 @@ using namespace waybill;
 
 namespace {
 
-struct Word {
-    QString text;
-    double xMin, yMin;
-};
+using Word = testing::PdfWord;
 
 QString tool(const QString &program, const QStringList &args)
 {
@@ -37,41 +35,19 @@ QString tool(const QString &program, const QStringList &args)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-// The words of each page with the top-left corners of their boxes.
-QList<QList<Word>> pagesOf(const QString &pdf)
-{
-    static const QRegularExpression word("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\"[^>]*>([^<]*)</word>");
-    QList<QList<Word>> pages;
-    for (const QString &page : tool("pdftotext", {"-bbox", pdf, "-"}).split("<page ").mid(1)) {
-        QList<Word> words;
-        for (const auto &m : word.globalMatch(page))
-            words.append({m.captured(3), m.captured(1).toDouble(), m.captured(2).toDouble()});
-        pages << words;
-    }
-    return pages;
-}
-
-QList<Word> wordsOf(const QString &pdf) { return pagesOf(pdf).value(0); }
+QList<Word> wordsOf(const QString &pdf) { return testing::pdfPages(pdf).value(0); }
 
 // The words of each page.
 QList<QStringList> pageWords(const QString &pdf)
 {
     QList<QStringList> pages;
-    for (const QList<Word> &page : pagesOf(pdf)) {
+    for (const QList<Word> &page : testing::pdfPages(pdf)) {
         QStringList words;
         for (const Word &w : page)
             words << w.text;
         pages << words;
     }
     return pages;
-}
-
-std::optional<Word> find(const QList<Word> &words, const QString &text)
-{
-    for (const Word &w : words)
-        if (w.text == text)
-            return w;
-    return std::nullopt;
 }
 
 // Millimetres on the page to PDF points.
@@ -249,26 +225,26 @@ private Q_SLOTS:
         QFETCH(int, dpi);
         QFETCH(int, offsetX);
         const QList<Word> words = wordsOf(printPdf(dpi, offsetX));
-        const auto company = find(words, "公司甲");
+        const auto company = testing::findWord(words, "公司甲");
         QVERIFY(company);
         // Within one printer dot of 100 mm × 25.4 / 25.352 plus the offset.
         const double dot = 72.0 / dpi;
         QVERIFY2(std::abs(company->xMin - points(printedMm(378, offsetX))) <= dot + 0.01,
                  qPrintable(QString::number(company->xMin)));
         QVERIFY(std::abs(company->yMin - points(printedMm(100, 0))) <= 1.5);
-        QVERIFY(find(words, "收"));   // the slot bound to 收 prints 收, not the record's value
-        QVERIFY(!find(words, "某某"));
-        QVERIFY(find(words, "寄件者"));
+        QVERIFY(testing::findWord(words, "收"));   // the slot bound to 收 prints 收, not the record's value
+        QVERIFY(!testing::findWord(words, "某某"));
+        QVERIFY(testing::findWord(words, "寄件者"));
 
         // The three note lines are 12 + 6 = 18 canvas pixels apart.
-        const auto first = find(words, "备注A");
-        const auto second = find(words, "备注B");
-        QVERIFY(first && second && find(words, "备注C"));
+        const auto first = testing::findWord(words, "备注A");
+        const auto second = testing::findWord(words, "备注B");
+        QVERIFY(first && second && testing::findWord(words, "备注C"));
         QVERIFY(std::abs((second->yMin - first->yMin) - points(18 / 3.78 * 25.4 / 25.352)) <= 2 * dot + 0.01);
         // A line wider than the note's box goes on as the box wraps it.
-        const auto wrapped = find(words, "末尾");
+        const auto wrapped = testing::findWord(words, "末尾");
         QVERIFY(wrapped);
-        QVERIFY(std::abs(wrapped->yMin - (find(words, "备注C")->yMin + points(18 / 3.78 * 25.4 / 25.352))) <= 2 * dot + 0.01);
+        QVERIFY(std::abs(wrapped->yMin - (testing::findWord(words, "备注C")->yMin + points(18 / 3.78 * 25.4 / 25.352))) <= 2 * dot + 0.01);
     }
 
     void slotOutsideTheSearchFieldsPrintsOnlyItsContinuation()
@@ -279,8 +255,8 @@ private Q_SLOTS:
             slot.continuationVisible = true;
             slot.continuationPos = slot.pos + QPoint(0, 40);
         }));
-        QVERIFY(!find(words, "公司甲"));
-        QVERIFY(find(words, "续写"));
+        QVERIFY(!testing::findWord(words, "公司甲"));
+        QVERIFY(testing::findWord(words, "续写"));
     }
 
     void icon()
@@ -464,7 +440,7 @@ private Q_SLOTS:
                 return SetKhZl_To_TongXunDanJu(layout, FillInput{&recipient, nullptr, {"公司名称"}, QDateTime::currentDateTime()});
             });
             QCOMPARE(result.error, QString());
-            const auto company = find(wordsOf(home_.filePath(name)), "公司甲");
+            const auto company = testing::findWord(wordsOf(home_.filePath(name)), "公司甲");
             QVERIFY(company);
             const double dot = 72.0 / 600;
             QVERIFY2(std::abs(company->xMin - (points(printedMm(378, 0)) + unprintable.left())) <= dot + 0.01,
@@ -565,14 +541,14 @@ private Q_SLOTS:
         QVERIFY(output.contains("11 labels printed"));
         const QString info = tool("pdfinfo", {home_.filePath("labels.pdf")});
         QVERIFY2(info.contains(QRegularExpression("Page size: +" + size)), qPrintable(info));
-        const QList<QList<Word>> pages = pagesOf(home_.filePath("labels.pdf"));
+        const QList<QList<Word>> pages = testing::pdfPages(home_.filePath("labels.pdf"));
         QCOMPARE(pages.size(), 2);
         const double dot = 72.0 / 600;
-        const auto first = find(pages[0], "公司01");
+        const auto first = testing::findWord(pages[0], "公司01");
         QVERIFY(first);
         for (int i = 1; i <= 11; ++i) {
             const int index = (i - 1) % perPage;
-            const auto word = find(pages[(i - 1) / perPage], QStringLiteral("公司%1").arg(i, 2, 10, QChar('0')));
+            const auto word = testing::findWord(pages[(i - 1) / perPage], QStringLiteral("公司%1").arg(i, 2, 10, QChar('0')));
             QVERIFY2(word, qPrintable(QString::number(i)));
             const int column = index / rows, row = index % rows;
             QVERIFY2(std::abs(word->xMin - points((38 / 3.78 + 2 + column * 100.0) * 25.4 / 25.352)) <= dot + 0.01,
@@ -582,7 +558,7 @@ private Q_SLOTS:
         }
         // The rest with their sequence numbers 01; on 2 × 5 sheets 公司11 alone, in the first cell.
         QCOMPARE(pages[1].size(), 2 * (11 - perPage));
-        QVERIFY(find(pages[1], "01"));
+        QVERIFY(testing::findWord(pages[1], "01"));
     }
 
     // A page range of the every-record sheet: 11 addresses × 2 copies make 3 pages of 10.
@@ -619,7 +595,7 @@ private Q_SLOTS:
             return;
         }
         // Page 2 begins with the 11th label: 公司06, copy 01, in the first cell.
-        const QList<QList<Word>> pages = pagesOf(home_.filePath("range.pdf"));
+        const QList<QList<Word>> pages = testing::pdfPages(home_.filePath("range.pdf"));
         QCOMPARE(pages.size(), range == "2-2" ? 1 : 2);
         QCOMPARE(pages[0].value(0).text, QStringLiteral("公司06"));
         QCOMPARE(pages[0].value(1).text, QStringLiteral("01"));
