@@ -644,34 +644,43 @@ QString parameterText(const QCborValue &value)
 
 } // namespace
 
-std::vector<ChangeResult> PgEngine::applyChanges(const QString &table, const QCborArray &changes)
+PgEngine::WriteTarget PgEngine::writeTarget(const QString &table)
 {
     checkChangeRights(table, rights_);
     if (beforeWrite_)
         beforeWrite_();
     const QString spelt = spelling(table).isEmpty() ? table : spelling(table);
-    const QString quoted = Dialect::identifier(spelt);
-    PgResult columnRows;
+    WriteTarget target{Dialect::identifier(spelt), {}, {}};
+    PgResult rows;
     try {
-        columnRows = run(QStringLiteral("SELECT attname, attidentity <> '' FROM pg_attribute WHERE attrelid = "
-                                        "$1::regclass AND attnum > 0 AND NOT attisdropped ORDER BY attnum"),
-                         {quoted});
+        rows = run(QStringLiteral("SELECT attname, attidentity <> '' FROM pg_attribute WHERE attrelid = "
+                                  "$1::regclass AND attnum > 0 AND NOT attisdropped ORDER BY attnum"),
+                   {target.quoted});
     } catch (const SqlError &) {
         throw SqlError(QStringLiteral("表不存在: %1").arg(table));
     }
-    QStringList names;
-    QString identity;
-    for (int i = 0; i < PQntuples(columnRows.get()); ++i) {
-        names << QString::fromUtf8(PQgetvalue(columnRows.get(), i, 0));
-        if (PQgetvalue(columnRows.get(), i, 1)[0] == 't')
-            identity = names.back();
+    for (int i = 0; i < PQntuples(rows.get()); ++i) {
+        target.columns << QString::fromUtf8(PQgetvalue(rows.get(), i, 0));
+        if (PQgetvalue(rows.get(), i, 1)[0] == 't')
+            target.identity = target.columns.back();
     }
-    auto column = [&](const QString &name) {
-        for (const QString &n : std::as_const(names))
-            if (n.compare(name, Qt::CaseInsensitive) == 0)
-                return Dialect::identifier(n);
-        throw SqlError(QStringLiteral("表 %1 中没有字段 %2").arg(table, name));
-    };
+    return target;
+}
+
+QString PgEngine::WriteTarget::column(const QString &name, const QString &table) const
+{
+    for (const QString &n : columns)
+        if (n.compare(name, Qt::CaseInsensitive) == 0)
+            return Dialect::identifier(n);
+    throw SqlError(QStringLiteral("表 %1 中没有字段 %2").arg(table, name));
+}
+
+std::vector<ChangeResult> PgEngine::applyChanges(const QString &table, const QCborArray &changes)
+{
+    const WriteTarget target = writeTarget(table);
+    const QString &quoted = target.quoted;
+    const QString &identity = target.identity;
+    auto column = [&](const QString &name) { return target.column(name, table); };
 
     // Each change stands alone: a failing row is undone to its savepoint and the others still commit.
     run(QStringLiteral("BEGIN"));
@@ -754,28 +763,11 @@ std::vector<ChangeResult> PgEngine::applyChanges(const QString &table, const QCb
 
 qint64 PgEngine::insertRows(const QString &table, const QStringList &columns, const QByteArray &rows)
 {
-    checkChangeRights(table, rights_);
-    if (beforeWrite_)
-        beforeWrite_();
-    const QString spelt = spelling(table).isEmpty() ? table : spelling(table);
-    const QString quoted = Dialect::identifier(spelt);
-    PgResult columnRows;
-    try {
-        columnRows = run(QStringLiteral("SELECT attname FROM pg_attribute WHERE attrelid = $1::regclass AND attnum > 0 "
-                                        "AND NOT attisdropped ORDER BY attnum"),
-                         {quoted});
-    } catch (const SqlError &) {
-        throw SqlError(QStringLiteral("表不存在: %1").arg(table));
-    }
+    const WriteTarget target = writeTarget(table);
+    const QString &quoted = target.quoted;
     QStringList names, placeholders;
     for (const QString &name : columns) {
-        QString found;
-        for (int i = 0; i < PQntuples(columnRows.get()) && found.isEmpty(); ++i)
-            if (QString::fromUtf8(PQgetvalue(columnRows.get(), i, 0)).compare(name, Qt::CaseInsensitive) == 0)
-                found = QString::fromUtf8(PQgetvalue(columnRows.get(), i, 0));
-        if (found.isEmpty())
-            throw SqlError(QStringLiteral("表 %1 中没有字段 %2").arg(table, name));
-        names << Dialect::identifier(found);
+        names << target.column(name, table);
         placeholders << QStringLiteral("$%1").arg(placeholders.size() + 1);
     }
     if (names.isEmpty())

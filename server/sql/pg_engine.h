@@ -51,6 +51,15 @@ public:
     PGconn *connection() const { return conn_; }
 
 private:
+    // A table about to be written by a change set or a bulk insert, its columns as the catalog spells them.
+    struct WriteTarget {
+        QString quoted;
+        QStringList columns;
+        QString identity; // empty when the table has none
+        // The quoted catalog spelling of a column named in any letter case; throws when there is none.
+        QString column(const QString &name, const QString &table) const;
+    };
+    WriteTarget writeTarget(const QString &table);
     PgResult runOnce(const QString &pgText, const QStringList &parameters);
     // Ends the transaction in progress, if any, undoing it.
     void rollback();
