@@ -49,6 +49,26 @@ void detachChildren(Expr &e, std::vector<ExprPtr> &out)
 
 } // namespace
 
+const DateStyle *dateStyle(int style)
+{
+    static const DateStyle styles[] = {
+        {20, "yyyy-MM-dd HH:mm:ss", "YYYY-MM-DD HH24:MI:SS"},
+        {120, "yyyy-MM-dd HH:mm:ss", "YYYY-MM-DD HH24:MI:SS"},
+        {21, "yyyy-MM-dd HH:mm:ss.zzz", "YYYY-MM-DD HH24:MI:SS.MS"},
+        {121, "yyyy-MM-dd HH:mm:ss.zzz", "YYYY-MM-DD HH24:MI:SS.MS"},
+        {23, "yyyy-MM-dd", "YYYY-MM-DD"},
+        {102, "yyyy.MM.dd", "YYYY.MM.DD"},
+        {111, "yyyy/MM/dd", "YYYY/MM/DD"},
+        {112, "yyyyMMdd", "YYYYMMDD"},
+        {8, "HH:mm:ss", "HH24:MI:SS"},
+        {108, "HH:mm:ss", "HH24:MI:SS"},
+    };
+    for (const DateStyle &s : styles)
+        if (s.style == style)
+            return &s;
+    return nullptr;
+}
+
 Expr::~Expr()
 {
     std::vector<ExprPtr> pending;

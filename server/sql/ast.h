@@ -89,12 +89,47 @@ struct Case {
     ExprPtr otherwise;
 };
 
+// A style of convert() between dates and text, and its pattern in Qt's and PostgreSQL's notation.
+struct DateStyle {
+    int style;
+    const char *qtFormat;
+    const char *pgFormat;
+};
+// Null for a style the backends do not give.
+const DateStyle *dateStyle(int style);
+
+// The type of convert(type, value[, style]).
+struct ConvertTarget {
+    enum class Kind { Text, FixedText, Integer, SmallInt, BigInt, Float, Money, Decimal, DateTime, Date };
+    Kind kind = Kind::Text;
+    int length = 30; // Text and FixedText: at most this many characters; SQL Server's default is 30
+    int scale = 0;   // Decimal: digits after the point
+    int style = -1;  // a date style (120, 23 …) or -1
+};
+
 struct Function {
-    enum class Kind { Count, Max, Min, Sum, Avg, Len, IsNull, Substring, Upper, Lower, LTrim, RTrim, GetDate };
+    enum class Kind {
+        Count,
+        Max,
+        Min,
+        Sum,
+        Avg,
+        Len,
+        IsNull,
+        Substring,
+        Upper,
+        Lower,
+        LTrim,
+        RTrim,
+        GetDate,
+        CharIndex,
+        Convert
+    };
     Kind kind = Kind::Count;
-    std::vector<ExprPtr> args;
+    std::vector<ExprPtr> args; // for Convert, the value only
     bool distinct = false;
     bool star = false; // count(*)
+    ConvertTarget target;
 };
 
 struct Expr {

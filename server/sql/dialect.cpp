@@ -134,6 +134,11 @@ QString Dialect::indexName(const QString &table, const QString &index)
     return table + u'.' + index;
 }
 
+QString Dialect::storedIndexName(const QString &table, const QString &index) const
+{
+    return indexName(table, index);
+}
+
 QString Dialect::operand(const Expr &expr, int minPrecedence) const
 {
     const QString text = expression(expr);
@@ -323,10 +328,43 @@ QString Dialect::list(const std::vector<ExprPtr> &exprs) const
     return parts.join(QLatin1StringView(", "));
 }
 
-QString Dialect::select(const Select &s) const
+QString Dialect::distinctOrder(const NamedTable &, const QString &, const QString &) const
+{
+    return {};
+}
+
+// SQLite gives a distinct select's rows in the order it first meets them, and the client builds lists
+// and trees in that order. A distinct select of plain items from one table keeps it on every backend:
+// its items are grouped and the groups sorted as SQLite's scan meets them.
+QString Dialect::distinctOrder(const Query &q) const
+{
+    if (q.selects.size() != 1 || !q.orderBy.empty())
+        return {};
+    const Select &s = q.selects.front();
+    if (!s.distinct || !s.groupBy.empty() || s.having || s.from.size() != 1)
+        return {};
+    const auto *table = std::get_if<NamedTable>(&s.from.front()->node);
+    if (!table)
+        return {};
+    for (const SelectItem &item : s.items) {
+        if (std::holds_alternative<Star>(item.expr->node))
+            return {};
+        const auto *function = std::get_if<Function>(&item.expr->node);
+        if (function
+            && (function->kind == Function::Kind::Count || function->kind == Function::Kind::Max
+                || function->kind == Function::Kind::Min || function->kind == Function::Kind::Sum
+                || function->kind == Function::Kind::Avg))
+            return {};
+    }
+    const ColumnRef *leading = std::get_if<ColumnRef>(&s.items.front().expr->node);
+    return distinctOrder(*table, name(table->alias.isEmpty() ? table->name : table->alias),
+                         leading && !s.where ? leading->parts.back() : QString());
+}
+
+QString Dialect::select(const Select &s, bool grouped) const
 {
     QString text = QStringLiteral("SELECT ");
-    if (s.distinct)
+    if (s.distinct && !grouped)
         text += QLatin1StringView("DISTINCT ");
     QStringList items;
     for (const SelectItem &item : s.items)
@@ -341,6 +379,12 @@ QString Dialect::select(const Select &s) const
     }
     if (s.where)
         text += " WHERE " + expression(*s.where);
+    if (grouped) {
+        QStringList positions;
+        for (size_t i = 1; i <= s.items.size(); ++i)
+            positions << QString::number(i);
+        text += " GROUP BY " + positions.join(QLatin1StringView(", "));
+    }
     if (!s.groupBy.empty())
         text += " GROUP BY " + list(s.groupBy);
     if (s.having)
@@ -351,6 +395,8 @@ QString Dialect::select(const Select &s) const
 QString Dialect::query(const Query &q) const
 {
     auto limit = [](const Select &s) { return s.top ? QStringLiteral(" LIMIT %1").arg(*s.top) : QString(); };
+    if (const QString order = distinctOrder(q); !order.isEmpty())
+        return select(q.selects.front(), true) + " ORDER BY " + order + limit(q.selects.front());
     QString text;
     for (size_t i = 0; i < q.selects.size(); ++i) {
         const Select &s = q.selects[i];
@@ -468,7 +514,7 @@ QString Dialect::createIndex(const CreateIndex &s) const
     for (const QString &column : s.columns)
         columns << name(column);
     const QString table = spelling_ && !spelling_(s.table).isEmpty() ? spelling_(s.table) : s.table;
-    return "CREATE INDEX " + identifier(indexName(table, s.name)) + " ON " + identifier(table) + " ("
+    return "CREATE INDEX " + identifier(storedIndexName(table, s.name)) + " ON " + identifier(table) + " ("
            + columns.join(QLatin1StringView(", ")) + ")";
 }
 

@@ -23,6 +23,8 @@ public:
     static bool isTemporary(const QString &table);
     // Index names are per table in SQL Server, per schema in the backends.
     static QString indexName(const QString &table, const QString &index);
+    // The name the backend keeps for indexName(): the same where the backend has room for it.
+    virtual QString storedIndexName(const QString &table, const QString &index) const;
 
     // The client spells names in any letter case; `spelling` gives the catalog's spelling of a table,
     // column or alias name (empty when it knows none), and every name is emitted in it.
@@ -68,12 +70,21 @@ protected:
     virtual QString orderDirection(bool descending) const = 0;
     // "+" where neither side is known to be a string: SQL Server joins two strings and adds the rest.
     virtual QString addition(const QString &left, const QString &right) const;
+    // The order by terms that put the groups of a distinct select of `table` (named by `qualifier` in the
+    // query) in the order SQLite's scan meets them; `leadingColumn` is the first item when it is a column
+    // of the table and no where clause picks the rows. Empty where the backend's distinct gives that order
+    // itself or the order is unknown.
+    virtual QString distinctOrder(const ast::NamedTable &table, const QString &qualifier,
+                                  const QString &leadingColumn) const;
     QString list(const std::vector<ast::ExprPtr> &exprs) const;
 
 private:
     QString operand(const ast::Expr &expr, int minPrecedence) const;
     QString chain(const ast::Binary &binary) const;
-    QString select(const ast::Select &select) const;
+    // `grouped`: the items grouped instead of distinct.
+    QString select(const ast::Select &select, bool grouped = false) const;
+    // For a distinct select that only an order by puts in SQLite's order, that order.
+    QString distinctOrder(const ast::Query &query) const;
     QString tableRef(const ast::TableRef &ref) const;
     QString tableRefs(const std::vector<const ast::TableRef *> &refs) const;
 

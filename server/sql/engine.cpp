@@ -7,9 +7,14 @@
 #include <sqlite3.h>
 
 #include <QCborMap>
+#include <QDateTime>
 #include <QHash>
+#include <QLocale>
+#include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace sql {
 
@@ -211,7 +216,8 @@ public:
         for (int i = 0; i < sqlite3_column_count(stmt.get()); ++i)
             columns.push_back(columnFromDeclaredType(QString::fromUtf8(sqlite3_column_name(stmt.get(), i)),
                                                      QString::fromUtf8(sqlite3_column_decltype(stmt.get(), i))));
-        return std::make_unique<sql::Query>(stmt.release(), std::move(columns));
+        std::vector<ColumnShape> shapes = columnShapes(query, columns.size());
+        return std::make_unique<sql::Query>(stmt.release(), std::move(columns), std::move(shapes));
     }
 
 private:
@@ -381,7 +387,11 @@ private:
 
 } // namespace
 
-Query::Query(sqlite3_stmt *stmt, std::vector<wire::Column> columns) : stmt_(stmt), columns_(std::move(columns)) {}
+Query::Query(sqlite3_stmt *stmt, std::vector<wire::Column> columns, std::vector<ColumnShape> shapes)
+    : stmt_(stmt), columns_(std::move(columns)), shapes_(std::move(shapes))
+{
+    applyColumnShapes(shapes_, columns_);
+}
 
 Query::~Query()
 {
@@ -407,6 +417,7 @@ void Query::refineColumns()
             column.size = 255;
         }
     }
+    applyColumnShapes(shapes_, columns_);
 }
 
 void Query::stepAhead()
@@ -675,6 +686,179 @@ void sqlPlus(sqlite3_context *context, int, sqlite3_value **values)
     }
 }
 
+QString valueText(sqlite3_value *value)
+{
+    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(value)), sqlite3_value_bytes(value));
+}
+
+void resultText(sqlite3_context *context, const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_result_text(context, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+// A float as PostgreSQL writes one: the shortest digits that read back the same, in exponent form below
+// 1e-4 and from 1e15 on.
+QString floatText(double value)
+{
+    const QString scientific = QString::number(value, 'e', QLocale::FloatingPointShortest);
+    const int exponent = scientific.section(u'e', 1).toInt();
+    if (exponent >= -4 && exponent < 15)
+        return QString::number(value, 'f', QLocale::FloatingPointShortest);
+    return scientific.section(u'e', 0, 0) + (exponent < 0 ? QLatin1StringView("e-") : QLatin1StringView("e+"))
+           + QStringLiteral("%1").arg(std::abs(exponent), 2, 10, QChar(u'0'));
+}
+
+// A date as SQL Server reads one in convert(): yyyy-MM-dd, yyyy/MM/dd, yyyy.MM.dd or yyyyMMdd, with an
+// optional time of hours and minutes, seconds and milliseconds.
+QDateTime parseDate(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        "^\\s*(\\d{4})(?:([-/.])(\\d{1,2})\\2(\\d{1,2})|(\\d{2})(\\d{2}))"
+        "(?:[ T](\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,3}))?)?)?\\s*$"));
+    const QRegularExpressionMatch m = pattern.match(text);
+    if (!m.hasMatch())
+        return {};
+    const int month = (m.captured(3).isEmpty() ? m.captured(5) : m.captured(3)).toInt();
+    const int day = (m.captured(4).isEmpty() ? m.captured(6) : m.captured(4)).toInt();
+    const QDate date(m.captured(1).toInt(), month, day);
+    const QTime time(m.captured(7).toInt(), m.captured(8).toInt(), m.captured(9).toInt(),
+                     m.captured(10).leftJustified(3, u'0').toInt());
+    if (!date.isValid() || !time.isValid())
+        return {};
+    return QDateTime(date, time);
+}
+
+// A datetime as the backends give it: the date alone at midnight, milliseconds without trailing zeros.
+QString dateTimeText(const QDateTime &t)
+{
+    if (t.time() == QTime(0, 0))
+        return t.toString(QStringLiteral("yyyy-MM-dd"));
+    QString text = t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (const int ms = t.time().msec())
+        text += u'.' + QStringLiteral("%1").arg(ms, 3, 10, QChar(u'0')).remove(QRegularExpression(QStringLiteral("0+$")));
+    return text;
+}
+
+// convert(type, value, style) as SQL Server gives it: sqlconvert(value, kind, length, scale, style) with
+// the target's ast::ConvertTarget fields.
+void sqlConvert(sqlite3_context *context, int, sqlite3_value **values)
+{
+    using K = ast::ConvertTarget::Kind;
+    sqlite3_value *value = values[0];
+    const int type = sqlite3_value_type(value);
+    if (type == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto kind = K(sqlite3_value_int(values[1]));
+    const int length = sqlite3_value_int(values[2]), scale = sqlite3_value_int(values[3]);
+    const ast::DateStyle *style = ast::dateStyle(sqlite3_value_int(values[4]));
+    const QString text = type == SQLITE_INTEGER ? QString::number(sqlite3_value_int64(value))
+                         : type == SQLITE_FLOAT ? floatText(sqlite3_value_double(value))
+                                                : valueText(value);
+    auto fail = [&](const char *typeName) {
+        const QByteArray message =
+            QStringLiteral("convert: 无法将 '%1' 转换为 %2").arg(text, QLatin1StringView(typeName)).toUtf8();
+        sqlite3_result_error(context, message.constData(), int(message.size()));
+    };
+    auto number = [&](bool &ok) {
+        ok = type == SQLITE_INTEGER || type == SQLITE_FLOAT;
+        return ok ? sqlite3_value_double(value) : text.trimmed().toDouble(&ok);
+    };
+    switch (kind) {
+    case K::Text:
+    case K::FixedText: {
+        QString result = text;
+        if (style) {
+            const QDateTime t = type == SQLITE_TEXT ? parseDate(text) : QDateTime();
+            if (!t.isValid())
+                return fail("datetime");
+            result = t.toString(QLatin1StringView(style->qtFormat));
+        }
+        result = result.left(length);
+        if (kind == K::FixedText)
+            result = result.leftJustified(length);
+        return resultText(context, result);
+    }
+    case K::Integer:
+    case K::SmallInt:
+    case K::BigInt: {
+        const qint64 limit = kind == K::SmallInt  ? 32767
+                             : kind == K::Integer ? 2147483647
+                                                  : std::numeric_limits<qint64>::max();
+        const char *name = kind == K::SmallInt ? "smallint" : kind == K::Integer ? "int" : "bigint";
+        bool ok = type != SQLITE_BLOB;
+        qint64 result = 0;
+        if (type == SQLITE_INTEGER) {
+            result = sqlite3_value_int64(value);
+        } else if (type == SQLITE_FLOAT) {
+            const double d = std::trunc(sqlite3_value_double(value));
+            ok = std::abs(d) <= double(limit);
+            result = ok ? qint64(d) : 0;
+        } else if (ok) {
+            static const QRegularExpression integer(QStringLiteral("^\\s*[+-]?\\d+\\s*$"));
+            ok = integer.match(text).hasMatch();
+            result = ok ? text.trimmed().toLongLong(&ok) : 0;
+        }
+        if (!ok || result > limit || result < -limit - 1)
+            return fail(name);
+        sqlite3_result_int64(context, result);
+        return;
+    }
+    case K::Float:
+    case K::Money:
+    case K::Decimal: {
+        bool ok = false;
+        double result = number(ok);
+        if (!ok || !std::isfinite(result))
+            return fail(kind == K::Float ? "float" : kind == K::Money ? "money" : "decimal");
+        if (kind != K::Float) {
+            const double factor = std::pow(10.0, kind == K::Money ? 4 : scale);
+            result = std::round(result * factor) / factor;
+        }
+        sqlite3_result_double(context, result);
+        return;
+    }
+    case K::DateTime:
+    case K::Date: {
+        const QDateTime t = type == SQLITE_TEXT ? parseDate(text) : QDateTime();
+        if (!t.isValid())
+            return fail(kind == K::Date ? "date" : "datetime");
+        return resultText(context, kind == K::Date ? t.toString(QStringLiteral("yyyy-MM-dd")) : dateTimeText(t));
+    }
+    }
+}
+
+// Letters folded as like folds them: ASCII only.
+QList<uint> foldedCodePoints(sqlite3_value *value)
+{
+    QList<uint> points = valueText(value).toUcs4();
+    for (uint &c : points)
+        if (c >= 'A' && c <= 'Z')
+            c += 'a' - 'A';
+    return points;
+}
+
+// charindex(needle, haystack[, start]): the 1-based place of needle at or after start, 0 when absent.
+void sqlCharIndex(sqlite3_context *context, int count, sqlite3_value **values)
+{
+    for (int i = 0; i < count; ++i) {
+        if (sqlite3_value_type(values[i]) == SQLITE_NULL) {
+            sqlite3_result_null(context);
+            return;
+        }
+    }
+    const QList<uint> needle = foldedCodePoints(values[0]), haystack = foldedCodePoints(values[1]);
+    const qint64 start = count > 2 ? std::max<qint64>(sqlite3_value_int64(values[2]), 1) : 1;
+    if (needle.isEmpty() || start > haystack.size()) {
+        sqlite3_result_int(context, 0);
+        return;
+    }
+    const auto found = std::search(haystack.begin() + (start - 1), haystack.end(), needle.begin(), needle.end());
+    sqlite3_result_int64(context, found == haystack.end() ? 0 : qint64(found - haystack.begin()) + 1);
+}
+
 } // namespace
 
 SqliteEngine::SqliteEngine(sqlite3 *db, bool owns) : db_(db), owns_(owns)
@@ -684,6 +868,10 @@ SqliteEngine::SqliteEngine(sqlite3 *db, bool owns) : db_(db), owns_(owns)
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_create_function_v2(db_, "sqlplus", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, sqlPlus, nullptr,
                                nullptr, nullptr);
+    sqlite3_create_function_v2(db_, "sqlconvert", 5, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, sqlConvert, nullptr,
+                               nullptr, nullptr);
+    sqlite3_create_function_v2(db_, "sqlcharindex", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, sqlCharIndex,
+                               nullptr, nullptr, nullptr);
 }
 
 SqliteEngine::~SqliteEngine()
@@ -910,6 +1098,63 @@ std::vector<wire::Row> Engine::readAll(const QString &query)
     if (!wire::decodeRows(cbor, result))
         throw SqlError(QStringLiteral("无法读取查询结果"));
     return result;
+}
+
+std::vector<ColumnShape> columnShapes(const ast::Query &query, size_t columnCount)
+{
+    using ast::ConvertTarget;
+    std::vector<ColumnShape> shapes(columnCount);
+    const std::vector<ast::SelectItem> &items = query.selects.front().items;
+    auto shapeOf = [](const ast::SelectItem &item) {
+        ColumnShape shape;
+        shape.unnamed = item.alias.isEmpty() && !std::holds_alternative<ast::ColumnRef>(item.expr->node);
+        const auto *function = std::get_if<ast::Function>(&item.expr->node);
+        if (!function || function->kind != ast::Function::Kind::Convert)
+            return shape;
+        switch (function->target.kind) {
+        case ConvertTarget::Kind::Text:
+        case ConvertTarget::Kind::FixedText:
+            shape.converted = wire::Column{{}, wire::FieldType::String, function->target.length};
+            break;
+        case ConvertTarget::Kind::Integer:
+        case ConvertTarget::Kind::SmallInt:
+        case ConvertTarget::Kind::BigInt:
+            shape.converted = wire::Column{{}, wire::FieldType::Integer, 0};
+            break;
+        case ConvertTarget::Kind::Float:
+        case ConvertTarget::Kind::Money:
+        case ConvertTarget::Kind::Decimal:
+            shape.converted = wire::Column{{}, wire::FieldType::Float, 0};
+            break;
+        case ConvertTarget::Kind::DateTime:
+        case ConvertTarget::Kind::Date:
+            shape.converted = wire::Column{{}, wire::FieldType::DateTime, 0};
+            break;
+        }
+        return shape;
+    };
+    auto isStar = [](const ast::SelectItem &item) { return std::holds_alternative<ast::Star>(item.expr->node); };
+    // Items before the first * are counted from the start, items after the last one from the end.
+    const auto firstStar = std::find_if(items.begin(), items.end(), isStar);
+    for (auto it = items.begin(); it != firstStar && size_t(it - items.begin()) < columnCount; ++it)
+        shapes[size_t(it - items.begin())] = shapeOf(*it);
+    const auto lastStar = std::find_if(items.rbegin(), items.rend(), isStar);
+    if (lastStar != items.rend())
+        for (auto it = items.rbegin(); it != lastStar && size_t(it - items.rbegin()) < columnCount; ++it)
+            shapes[columnCount - 1 - size_t(it - items.rbegin())] = shapeOf(*it);
+    return shapes;
+}
+
+void applyColumnShapes(const std::vector<ColumnShape> &shapes, std::vector<wire::Column> &columns)
+{
+    for (size_t i = 0; i < shapes.size() && i < columns.size(); ++i) {
+        if (shapes[i].converted) {
+            columns[i].type = shapes[i].converted->type;
+            columns[i].size = shapes[i].converted->size;
+        }
+        if (shapes[i].unnamed)
+            columns[i].name.clear();
+    }
 }
 
 bool batchReturnsRows(const QString &batch)

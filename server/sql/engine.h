@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace sql {
@@ -72,6 +73,16 @@ protected:
 
     std::function<void()> beforeWrite_;
 };
+
+// What SQL Server tells of a result column where the backends tell otherwise: a computed column without
+// "as" has no name, and a convert() has the type it names.
+struct ColumnShape {
+    bool unnamed = false;
+    std::optional<wire::Column> converted; // type and size; the name is the column's own
+};
+// One shape per result column of `query`, which gives `columnCount` columns.
+std::vector<ColumnShape> columnShapes(const ast::Query &query, size_t columnCount);
+void applyColumnShapes(const std::vector<ColumnShape> &shapes, std::vector<wire::Column> &columns);
 
 // True when the last statement of the batch returns rows (a select without "into").
 bool batchReturnsRows(const QString &batch);

@@ -119,6 +119,15 @@ private:
             while (at(pos_).isDigit())
                 ++pos_;
         }
+        // An exponent: 1e-7, 2.5E3.
+        if (at(pos_) == u'e' || at(pos_) == u'E') {
+            const qsizetype digits = pos_ + ((at(pos_ + 1) == u'+' || at(pos_ + 1) == u'-') ? 2 : 1);
+            if (at(digits).isDigit()) {
+                pos_ = digits;
+                while (at(pos_).isDigit())
+                    ++pos_;
+            }
+        }
         // A name may begin with digits ("2号表"); letters right after the digits make it one.
         if (isWordStart(at(pos_)) && !text_.mid(start, pos_ - start).contains(u'.')) {
             pos_ = start;

@@ -11,7 +11,7 @@ struct Token {
         Word,             // bare name or keyword: select, 客户, #wang, #2wang
         QuotedIdentifier, // [name] or "name", text without the quotes
         String,           // 'text' or N'text', text with doubled quotes undone
-        Number,           // 12, 3.5
+        Number,           // 12, 3.5, 1e-7
         Symbol,           // ( ) , . ; * + - / % = <> != < > <= >=
         End,
     };

@@ -35,7 +35,7 @@ const QHash<QString, FunctionInfo> &functions()
         {"isnull", {K::IsNull, 2, 2, false}},  {"substring", {K::Substring, 3, 3, false}},
         {"upper", {K::Upper, 1, 1, false}},    {"lower", {K::Lower, 1, 1, false}},
         {"ltrim", {K::LTrim, 1, 1, false}},    {"rtrim", {K::RTrim, 1, 1, false}},
-        {"getdate", {K::GetDate, 0, 0, false}}};
+        {"getdate", {K::GetDate, 0, 0, false}}, {"charindex", {K::CharIndex, 2, 3, false}}};
     return table;
 }
 
@@ -68,6 +68,9 @@ bool isString(const Expr &e)
         case Function::Kind::LTrim:
         case Function::Kind::RTrim:
             return true;
+        case Function::Kind::Convert:
+            return function->target.kind == ConvertTarget::Kind::Text
+                   || function->target.kind == ConvertTarget::Kind::FixedText;
         default:
             return false;
         }
@@ -700,8 +703,68 @@ private:
         return make(std::move(result));
     }
 
+    // convert(type[(length)], value[, style]) with the types and date styles the backends give alike.
+    ExprPtr convert()
+    {
+        const Token &nameToken = take();
+        expectSymbol("(");
+        const Token &type = peek();
+        if (type.kind != Token::Kind::Word)
+            unexpected();
+        take();
+        QList<qint64> args;
+        if (acceptSymbol("(")) {
+            do
+                args << integer();
+            while (acceptSymbol(","));
+            expectSymbol(")");
+        }
+        using K = ConvertTarget::Kind;
+        static const QHash<QString, K> kinds{
+            {"varchar", K::Text},      {"nvarchar", K::Text},    {"char", K::FixedText},  {"nchar", K::FixedText},
+            {"int", K::Integer},       {"integer", K::Integer},  {"smallint", K::SmallInt}, {"tinyint", K::SmallInt},
+            {"bigint", K::BigInt},     {"float", K::Float},      {"real", K::Float},      {"money", K::Money},
+            {"numeric", K::Decimal},   {"decimal", K::Decimal},  {"datetime", K::DateTime}, {"date", K::Date}};
+        const QString typeText = type.text + (args.isEmpty() ? QString() : QStringLiteral("(…)"));
+        auto refuse = [&](const QString &what) {
+            throw SqlError(QStringLiteral("不支持的SQL语法: convert(%1) (第%2行)").arg(what).arg(nameToken.line));
+        };
+        const auto kind = kinds.constFind(type.text.toLower());
+        if (kind == kinds.constEnd())
+            refuse(typeText);
+        Function call;
+        call.kind = Function::Kind::Convert;
+        call.target.kind = *kind;
+        const bool text = *kind == K::Text || *kind == K::FixedText;
+        if (text && !args.isEmpty()) {
+            if (args.size() != 1 || args.front() < 1 || args.front() > 8000)
+                refuse(typeText);
+            call.target.length = int(args.front());
+        } else if (*kind == K::Decimal && !args.isEmpty()) {
+            if (args.size() > 2 || args.front() < 1 || args.front() > 38 || args.value(1) < 0
+                || args.value(1) > args.front())
+                refuse(typeText);
+            call.target.scale = int(args.value(1));
+        } else if (!args.isEmpty()) {
+            refuse(typeText);
+        }
+        expectSymbol(",");
+        call.args.push_back(expression());
+        if (acceptSymbol(",")) {
+            const qint64 style = integer();
+            const bool dates = text || *kind == K::DateTime || *kind == K::Date;
+            if (!dates || !dateStyle(int(style)))
+                refuse(type.text + QStringLiteral(", …, ") + QString::number(style));
+            call.target.style = int(style);
+        }
+        expectSymbol(")");
+        return make(std::move(call));
+    }
+
     ExprPtr functionCall()
     {
+        if (peekWord("convert"))
+            return convert();
         const Token &nameToken = take();
         const auto found = functions().constFind(nameToken.text.toLower());
         if (found == functions().constEnd())

@@ -2,6 +2,7 @@
 
 #include "server/sql/sql_error.h"
 
+#include <QCryptographicHash>
 #include <QHash>
 
 namespace sql {
@@ -13,6 +14,26 @@ QStringList PgDialect::schemaSupport()
     return {QStringLiteral("CREATE DOMAIN %1 AS smallint").arg(BitType),
             QStringLiteral("CREATE FUNCTION sqlplus(text, text) RETURNS text LANGUAGE sql IMMUTABLE AS 'SELECT $1 || $2'"),
             QStringLiteral("CREATE OPERATOR + (LEFTARG = text, RIGHTARG = text, FUNCTION = sqlplus)")};
+}
+
+QString PgDialect::storedIndexName(const QString &table, const QString &index) const
+{
+    constexpr qsizetype limit = 63; // NAMEDATALEN - 1
+    const QString name = indexName(table, index);
+    if (name.toUtf8().size() <= limit)
+        return name;
+    const QString mark = u'~' + QString::fromLatin1(QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Md5)
+                                                        .toHex()
+                                                        .left(8));
+    QString cut;
+    for (const uint c : name.toUcs4()) {
+        const char32_t character = c;
+        const QString next = cut + QString::fromUcs4(&character, 1);
+        if (next.toUtf8().size() + mark.size() > limit)
+            break;
+        cut = next;
+    }
+    return cut + mark;
 }
 
 QString PgDialect::identityDefinition(const QString &name) const
@@ -85,6 +106,85 @@ QString PgDialect::function(const Function &f) const
     case Function::Kind::GetDate:
         // As text, the way SQLite gives it.
         return QStringLiteral("to_char(localtimestamp, 'YYYY-MM-DD HH24:MI:SS')");
+    case Function::Kind::CharIndex:
+        return charIndex(f);
+    case Function::Kind::Convert:
+        return convert(f);
+    }
+    return {};
+}
+
+namespace {
+
+// ASCII letters in lower case, as like folds them.
+QString foldCase(const QString &text)
+{
+    return "translate(" + text + "::text, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz')";
+}
+
+} // namespace
+
+// 1-based, 0 when absent or when the needle is empty.
+QString PgDialect::charIndex(const Function &f) const
+{
+    const QString needle = foldCase(u'(' + expression(*f.args[0]) + u')');
+    const QString haystack = foldCase(u'(' + expression(*f.args[1]) + u')');
+    if (f.args.size() == 2)
+        return "CASE WHEN " + needle + " = '' THEN 0 ELSE strpos(" + haystack + ", " + needle + ") END";
+    const QString start = "greatest((" + expression(*f.args[2]) + ")::integer, 1)";
+    const QString found = "strpos(substr(" + haystack + ", " + start + "), " + needle + ")";
+    return "CASE WHEN " + needle + " = '' OR " + found + " = 0 THEN 0 ELSE " + found + " + " + start + " - 1 END";
+}
+
+// The value's own type decides, row by row; a literal's is known here, which also keeps PostgreSQL from
+// folding the branch not taken (and failing on it) before the query runs.
+QString PgDialect::convert(const Function &f) const
+{
+    using K = ConvertTarget::Kind;
+    const Expr &arg = *f.args.front();
+    const QString v = u'(' + expression(arg) + u')';
+    const auto *literal = std::get_if<Literal>(&arg.node);
+    auto byType = [&](const QString &types, const QString &then, const QString &otherwise) {
+        if (literal)
+            return literal->kind == Literal::Kind::Number ? then : otherwise;
+        return "CASE WHEN pg_typeof(" + v + ")::text IN (" + types + ") THEN " + then + " ELSE " + otherwise + " END";
+    };
+    const QString inexact = QStringLiteral("'numeric', 'double precision', 'real'");
+    const ConvertTarget &t = f.target;
+    switch (t.kind) {
+    case K::Text:
+    case K::FixedText: {
+        QString text;
+        if (const DateStyle *style = dateStyle(t.style)) {
+            text = "to_char(" + v + "::timestamp(3), " + stringLiteral(QString::fromLatin1(style->pgFormat)) + ")";
+        } else {
+            // Numbers as SQLite writes its floats; a datetime at midnight as its date, as rows give it.
+            text = byType(QStringLiteral("'numeric'"), v + "::double precision::text",
+                          byType(QStringLiteral("'timestamp without time zone'"),
+                                 "regexp_replace(" + v + "::text, ' 00:00:00$', '')", v + "::text"));
+        }
+        return (t.kind == K::Text ? QStringLiteral("left(") : QStringLiteral("rpad(")) + text
+               + QStringLiteral(", %1)").arg(t.length);
+    }
+    case K::Integer:
+    case K::SmallInt:
+    case K::BigInt: {
+        // SQL Server cuts the fraction of a number and refuses one in text.
+        const QString type = t.kind == K::Integer ? QStringLiteral("integer")
+                             : t.kind == K::SmallInt ? QStringLiteral("smallint")
+                                                     : QStringLiteral("bigint");
+        return byType(inexact, "trunc(" + v + "::numeric)::" + type, v + "::text::" + type);
+    }
+    case K::Float:
+        return v + "::text::double precision";
+    case K::Money:
+        return "round(" + v + "::text::numeric, 4)";
+    case K::Decimal:
+        return QStringLiteral("round(%1::text::numeric, %2)").arg(v).arg(t.scale);
+    case K::DateTime:
+        return v + "::text::timestamp(3)";
+    case K::Date:
+        return v + "::text::date";
     }
     return {};
 }
@@ -99,6 +199,18 @@ QString PgDialect::like(const QString &value, const QString &pattern, bool negat
 QString PgDialect::limitedUnionMember(const QString &select, qint64 top) const
 {
     return QStringLiteral("(%1 LIMIT %2)").arg(select).arg(top);
+}
+
+QString PgDialect::distinctOrder(const NamedTable &table, const QString &qualifier, const QString &leadingColumn) const
+{
+    const RowOrder order = rowOrder_ ? rowOrder_(table.name, leadingColumn) : RowOrder{};
+    if (order.column.isEmpty())
+        return {};
+    const QString first =
+        "min(" + qualifier + u'.' + (order.column == QLatin1StringView("ctid") ? order.column : identifier(order.column))
+        + u')';
+    // SQLite scans an index on the leading column: its values in order, each first met by row order.
+    return order.leadingIndexed ? "1" + orderDirection(false) + ", " + first : first;
 }
 
 QString PgDialect::orderDirection(bool descending) const

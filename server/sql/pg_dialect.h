@@ -13,6 +13,21 @@ public:
     // strings as SQL Server's does.
     static QStringList schemaSupport();
 
+    // How a table's rows are met in a scan: by its identity column (as the catalog spells it), by "ctid"
+    // for a table without one; empty for a view or an unknown name. And whether an index leads with a
+    // given column, which SQLite's distinct then scans.
+    struct RowOrder {
+        QString column;
+        bool leadingIndexed = false;
+    };
+    void setRowOrder(std::function<RowOrder(const QString &table, const QString &leadingColumn)> rowOrder)
+    {
+        rowOrder_ = std::move(rowOrder);
+    }
+
+    // Longer than PostgreSQL's 63 bytes, the name is cut and marked with a hash of the whole, so that
+    // names alike at the start stay apart.
+    QString storedIndexName(const QString &table, const QString &index) const override;
     QString identityDefinition(const QString &name) const override;
     QString columnType(const ast::ColumnDef &column) const override;
 
@@ -22,6 +37,15 @@ protected:
     QString like(const QString &value, const QString &pattern, bool negated) const override;
     QString limitedUnionMember(const QString &select, qint64 top) const override;
     QString orderDirection(bool descending) const override;
+    // PostgreSQL's distinct comes out in hash or sort order.
+    QString distinctOrder(const ast::NamedTable &table, const QString &qualifier,
+                          const QString &leadingColumn) const override;
+
+private:
+    QString charIndex(const ast::Function &function) const;
+    QString convert(const ast::Function &function) const;
+
+    std::function<RowOrder(const QString &, const QString &)> rowOrder_;
 };
 
 } // namespace sql

@@ -88,7 +88,11 @@ bool copiesOneTable(const ast::Query &q)
 // rows are fetched a thousand at a time.
 class PgRows : public ResultSet {
 public:
-    PgRows(PgEngine &engine, QString cursor) : engine_(engine), cursor_(std::move(cursor)) { fetch(); }
+    PgRows(PgEngine &engine, QString cursor, const ast::Query &query) : engine_(engine), cursor_(std::move(cursor))
+    {
+        fetch();
+        applyColumnShapes(columnShapes(query, columns_.size()), columns_);
+    }
     ~PgRows() override
     {
         if (!closed_) {
@@ -148,6 +152,11 @@ public:
             case NumericOid:
                 writer.real(QByteArrayView(value, length).toDouble());
                 break;
+            case TimestampOid:
+                // A datetime at midnight reads as the date alone, as the client writes dates and SQLite
+                // keeps them.
+                writer.text(value, QByteArrayView(value, length).endsWith(" 00:00:00") ? length - 9 : length);
+                break;
             case ByteaOid: {
                 size_t size = 0;
                 unsigned char *bytes = PQunescapeBytea(reinterpret_cast<const unsigned char *>(value), &size);
@@ -194,6 +203,7 @@ public:
     explicit PgExecutor(PgEngine &engine) : engine_(engine)
     {
         dialect_.setSpelling([this](const QString &name) { return engine_.spelling(name); });
+        dialect_.setRowOrder([this](const QString &table, const QString &leading) { return rowOrder(table, leading); });
     }
 
     qint64 run(const Statement &statement)
@@ -243,6 +253,20 @@ private:
 
     // The table as PostgreSQL names it in text: quoted, in the catalog's spelling.
     QString regclass(const QString &table) { return dialect_.name(table); }
+
+    PgDialect::RowOrder rowOrder(const QString &table, const QString &leadingColumn)
+    {
+        const PgResult r = engine_.run(
+            QStringLiteral("SELECT CASE WHEN c.relkind = 'r' THEN coalesce((SELECT attname FROM pg_attribute WHERE "
+                           "attrelid = c.oid AND attidentity <> '' AND NOT attisdropped), 'ctid') END, EXISTS (SELECT "
+                           "FROM pg_index i JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum = i.indkey[0] WHERE "
+                           "i.indrelid = c.oid AND lower(a.attname) = lower($2)) FROM pg_class c WHERE c.oid = "
+                           "to_regclass($1)"),
+            {regclass(table), leadingColumn});
+        if (PQntuples(r.get()) != 1)
+            return {};
+        return {QString::fromUtf8(PQgetvalue(r.get(), 0, 0)), PQgetvalue(r.get(), 0, 1)[0] == 't'};
+    }
 
     // SQL Server fills every column but the identity when an insert names none.
     qint64 insert(const Insert &s)
@@ -595,7 +619,7 @@ std::unique_ptr<ResultSet> PgEngine::open(const QString &batch)
                 executor.run(statements[i]);
             run("DECLARE " + cursor + " NO SCROLL CURSOR WITH HOLD FOR " + executor.query(last->query));
             run(QStringLiteral("COMMIT"));
-            return std::make_unique<PgRows>(*this, cursor);
+            return std::make_unique<PgRows>(*this, cursor, last->query);
         } catch (const PgError &e) {
             rollback();
             if (attempt > 0 || !knewNames || !isUnknownName(e.sqlState))

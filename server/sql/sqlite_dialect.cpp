@@ -65,6 +65,16 @@ QString SqliteDialect::function(const Function &f) const
         return "rtrim(" + args + ")";
     case Function::Kind::GetDate:
         return QStringLiteral("datetime('now', 'localtime')");
+    case Function::Kind::CharIndex:
+        return "sqlcharindex(" + args + ")";
+    case Function::Kind::Convert:
+        // The engine's sqlconvert() takes the target's fields as numbers.
+        return QStringLiteral("sqlconvert(%1, %2, %3, %4, %5)")
+            .arg(args)
+            .arg(int(f.target.kind))
+            .arg(f.target.length)
+            .arg(f.target.scale)
+            .arg(f.target.style);
     }
     return {};
 }

@@ -11,7 +11,7 @@ namespace sql {
 // A prepared SQLite query; finalizes its statement when destroyed.
 class Query : public ResultSet {
 public:
-    Query(sqlite3_stmt *stmt, std::vector<wire::Column> columns);
+    Query(sqlite3_stmt *stmt, std::vector<wire::Column> columns, std::vector<ColumnShape> shapes);
     ~Query() override;
     Query(const Query &) = delete;
     Query &operator=(const Query &) = delete;
@@ -32,6 +32,7 @@ public:
 private:
     sqlite3_stmt *stmt_;
     std::vector<wire::Column> columns_;
+    std::vector<ColumnShape> shapes_;
     bool stepped_ = false;
     int ahead_ = 0; // the result of stepAhead() not yet taken by next()
 };

@@ -136,6 +136,80 @@ private Q_SLOTS:
             << "create table 金额表 (ID int identity(1,1) primary key, 金额 money null, 日期 datetime null)\r\n"
                "insert into 金额表 (金额, 日期) values (12.5, '2024-03-01 08:30:00')"
             << "select 金额, 日期 from 金额表" << QStringList{"金额:float|日期:datetime", "12.5|2024-03-01 08:30:00"};
+        QTest::newRow("a date alone in a datetime column reads as written")
+            << "create table 日期表 (ID int identity(1,1) primary key, 日期 datetime null)\r\n"
+               "insert into 日期表 (日期) values ('2024-03-01')\r\ninsert into 日期表 (日期) values ('2024-03-02 08:30:00')"
+            << "select 日期 from 日期表 where 日期 >= '2024-03-01' order by ID"
+            << QStringList{"日期:datetime", "2024-03-01", "2024-03-02 08:30:00"};
+        QTest::newRow("numbers with an exponent")
+            << "" << "select ID, 1e-7 as x, 2.5E3 as y from 客户基本数据 where 密级 > 2.5e0 and 密级 < 1E+1 order by ID"
+            << QStringList{"ID:integer|x:float|y:float", "2|1e-07|2500", "4|1e-07|2500"};
+        QTest::newRow("computed columns without a name have none")
+            << "" << "select count(*), max(ID), 1 + 1, ID from 客户基本数据 group by ID order by ID desc"
+            << QStringList{":integer|:integer|:integer|ID:integer", "1|4|2|4", "1|3|2|3", "1|2|2|2", "1|1|2|1"};
+        QTest::newRow("charindex")
+            << ""
+            << "select charindex('b', 公司名称) as a, charindex('X', 公司名称) as b, charindex('a', 公司名称, 2) as c,"
+               " charindex('', 公司名称) as d, charindex('商行', 公司名称) as e, charindex('x', 省市) as f"
+               " from 客户基本数据 where ID = 1 or ID = 2 or ID = 4 order by ID"
+            << QStringList{"a:integer|b:integer|c:integer|d:integer|e:integer|f:integer", "2|0|7|0|0|0",
+                           "2|0|0|0|5|0", "0|0|0|0|0|NULL"};
+        QTest::newRow("convert dates to text by style")
+            << "create table 金额表 (ID int identity(1,1) primary key, 金额 money null, 日期 datetime null)\r\n"
+               "insert into 金额表 (金额, 日期) values (12.5, '2024-03-01 08:30:05')"
+            << "select convert(varchar(10), 日期, 120) as a, convert(varchar, 日期, 120) as b, convert(varchar(8), 日期, 112)"
+               " as c, convert(char(12), 日期, 23) as d, convert(varchar, 日期, 108) as e, convert(varchar, 日期, 121) as f"
+               " from 金额表"
+            << QStringList{"a:string|b:string|c:string|d:string|e:string|f:string",
+                           "2024-03-01|2024-03-01 08:30:05|20240301|2024-03-01  |08:30:05|2024-03-01 08:30:05.000"};
+        QTest::newRow("convert numbers and text")
+            << "create table 金额表 (ID int identity(1,1) primary key, 金额 money null, 数 float null)\r\n"
+               "insert into 金额表 (金额, 数) values (12.5, -7.75)"
+            << "select convert(varchar, 金额) as a, convert(int, 金额) as b, convert(int, 数) as c, convert(money, '3.14159')"
+               " as d, convert(int, ' 12 ') + 1 as e, convert(varchar(5), ID) + '号' as f, convert(decimal(10,1), 数) as g,"
+               " convert(float, '1e-7') as h, convert(varchar, 数 * 1e-6) as i, convert(int, NULL) as j from 金额表"
+            << QStringList{"a:string|b:integer|c:integer|d:float|e:integer|f:string|g:float|h:float|i:string|j:integer",
+                           "12.5|12|-7|3.1416|13|1号|-7.8|1e-07|-7.75e-06|NULL"};
+        QTest::newRow("convert text to dates")
+            << "create table 日期表 (ID int identity(1,1) primary key, 日期 varchar(30) null)\r\n"
+               "insert into 日期表 (日期) values ('2024-3-1')\r\ninsert into 日期表 (日期) values ('20240302 08:30')\r\n"
+               "insert into 日期表 (日期) values ('2024/03/03 08:30:05.5')"
+            << "select convert(datetime, 日期) as a, convert(date, 日期) as b, convert(datetime, 日期, 120) from 日期表 order by ID"
+            << QStringList{"a:datetime|b:datetime|:datetime", "2024-03-01|2024-03-01|2024-03-01",
+                           "2024-03-02 08:30:00|2024-03-02|2024-03-02 08:30:00",
+                           "2024-03-03 08:30:05.5|2024-03-03|2024-03-03 08:30:05.5"};
+        QTest::newRow("convert refuses text that is no number")
+            << "" << "select convert(int, 公司名称) from 客户基本数据 where ID = 1" << QStringList{"error", "Abc Trading"};
+        QTest::newRow("convert refuses a fraction in text for int")
+            << "" << "select convert(int, '12.5') as n" << QStringList{"error", "12.5"};
+        QTest::newRow("convert refuses text that is no date")
+            << "" << "select convert(datetime, 公司名称) from 客户基本数据 where ID = 1" << QStringList{"error", "Abc Trading"};
+        QTest::newRow("a convert style the backends do not give is named")
+            << "" << "select convert(varchar, getdate(), 130) as d" << QStringList{"error", "convert(varchar, …, 130)"};
+        QTest::newRow("a convert type the backends do not give is named")
+            << "" << "select convert(bit, 1) as d" << QStringList{"error", "convert(bit)"};
+        QTest::newRow("index names longer than a backend keeps stay apart")
+            << "alter table 客户基本数据 add 很长很长很长很长的备用字段名称甲 varchar(10) null\r\n"
+               "alter table 客户基本数据 add 很长很长很长很长的备用字段名称乙 varchar(10) null\r\n"
+               "create index 很长很长很长很长的备用字段名称甲索引 on 客户基本数据(很长很长很长很长的备用字段名称甲)\r\n"
+               "create index 很长很长很长很长的备用字段名称乙索引 on 客户基本数据(很长很长很长很长的备用字段名称乙)\r\n"
+               "update 客户基本数据 set 很长很长很长很长的备用字段名称乙 = 'z' where ID = 1"
+            << "select ID, 很长很长很长很长的备用字段名称乙 from 客户基本数据 where 很长很长很长很长的备用字段名称乙 = 'z'"
+            << QStringList{"ID:integer|很长很长很长很长的备用字段名称乙:string", "1|z"};
+        QTest::newRow("an index name is refused twice on one table")
+            << "alter table 客户基本数据 add 很长很长很长很长的备用字段名称甲 varchar(10) null\r\n"
+               "create index 很长很长很长很长的备用字段名称甲索引 on 客户基本数据(很长很长很长很长的备用字段名称甲)\r\n"
+               "create index 很长很长很长很长的备用字段名称甲索引 on 客户基本数据(ID)"
+            << "select count(*) as n from 客户基本数据 where 很长很长很长很长的备用字段名称甲 is null"
+            << QStringList{"error", "很长很长很长很长的备用字段名称甲"};
+        QTest::newRow("distinct gives rows in the order the table has them")
+            << "update 客户基本数据 set 省市 = '广州' where ID = 2\r\nupdate 客户基本数据 set 联系人 = '赵' where ID = 1"
+            << "select distinct 联系人, 省市 from 客户基本数据"
+            << QStringList{"联系人:string|省市:string", "赵|上海", "李|广州", "|上海", "张|NULL"};
+        QTest::newRow("distinct led by an indexed column gives its values in order")
+            << "update 客户基本数据 set 省市 = '广州' where ID = 2\r\nupdate 客户基本数据 set 省市 = '上海' where ID = 4"
+            << "select distinct 省市, 密级 - 密级 as z from 客户基本数据"
+            << QStringList{"省市:string|z:integer", "上海|0", "上海|NULL", "广州|0"};
         QTest::newRow("bit column") << "" << "select 管理员, 限制查询 from 组权限"
                                     << QStringList{"管理员:boolean|限制查询:boolean", "true|false"};
         QTest::newRow("update from")
