@@ -657,8 +657,11 @@ QString parameterText(const QCborValue &value)
         return QStringLiteral("1");
     case QCborValue::False:
         return QStringLiteral("0");
-    case QCborValue::String:
-        return value.toString();
+    case QCborValue::String: {
+        // An empty string is not NULL, which a null QString would send.
+        const QString text = value.toString();
+        return text.isNull() ? QStringLiteral("") : text;
+    }
     case QCborValue::ByteArray:
         return "\\x" + QString::fromLatin1(value.toByteArray().toHex());
     default:

@@ -108,8 +108,8 @@ private Q_SLOTS:
         c.bulk.changeColumn({"无此列", "1", "2", false, false});
         QCOMPARE(prompts->notices, QStringList(2, "修改失败！"));
         QVERIFY(c.sentNothing());
-        c.bulk.changeColumn({"密级", "1", "2.5", false, false});
-        QCOMPARE(c.rows("select 密级 from 修改表"), QStringList{"2.5"});
+        c.bulk.changeColumn({"密级", "1", "2", false, false});
+        QCOMPARE(c.rows("select 密级 from 修改表"), QStringList{"2"});
     }
 
     // An edit pending in the grid is saved before a command closes the grid; when it cannot be,

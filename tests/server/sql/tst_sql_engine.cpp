@@ -545,8 +545,8 @@ private slots:
                                     << "不支持的SQL语法: with (第2行)";
         QTest::newRow("top percent") << "select top 10 percent * from 客户基本数据"
                                      << "不支持的SQL语法: percent (第1行)";
-        QTest::newRow("function") << "select convert(int, ID) from 客户基本数据"
-                                  << "不支持的SQL函数: convert (第1行)";
+        QTest::newRow("function") << "select datediff(day, ID, ID) from 客户基本数据"
+                                  << "不支持的SQL函数: datediff (第1行)";
         QTest::newRow("type") << "create table x (a xml)"
                               << "不支持的数据类型: xml (第1行)";
         QTest::newRow("varchar(0)") << "create table x (a varchar(0))"
