@@ -18,9 +18,8 @@ QStringList PgDialect::schemaSupport()
 
 QString PgDialect::storedIndexName(const QString &table, const QString &index) const
 {
-    constexpr qsizetype limit = 63; // NAMEDATALEN - 1
     const QString name = indexName(table, index);
-    if (name.toUtf8().size() <= limit)
+    if (name.toUtf8().size() <= MaxNameBytes)
         return name;
     const QString mark = u'~' + QString::fromLatin1(QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Md5)
                                                         .toHex()
@@ -29,7 +28,7 @@ QString PgDialect::storedIndexName(const QString &table, const QString &index) c
     for (const uint c : name.toUcs4()) {
         const char32_t character = c;
         const QString next = cut + QString::fromUcs4(&character, 1);
-        if (next.toUtf8().size() + mark.size() > limit)
+        if (next.toUtf8().size() + mark.size() > MaxNameBytes)
             break;
         cut = next;
     }

@@ -9,6 +9,8 @@ class PgDialect : public Dialect {
 public:
     // The domain that holds SQL Server's bit (0 or 1, compared and summed as a number).
     static constexpr auto BitType = "sqlbit";
+    // The longest name PostgreSQL keeps whole, in UTF-8 bytes.
+    static constexpr qsizetype MaxNameBytes = 63;
     // What a new account set's schema holds besides its tables: the bit domain, and "+" joining two
     // strings as SQL Server's does.
     static QStringList schemaSupport();

@@ -223,10 +223,15 @@ public:
                     return ddl(dialect_.dropTable(s));
                 else if constexpr (std::is_same_v<T, CreateIndex>)
                     return ddl(dialect_.createIndex(s));
-                else if constexpr (std::is_same_v<T, CreateTable>)
+                else if constexpr (std::is_same_v<T, CreateTable>) {
+                    checkNameLength(s.table);
+                    for (const ColumnDef &column : s.columns)
+                        checkNameLength(column.name);
                     return ddl(dialect_.createTable(s));
-                else if constexpr (std::is_same_v<T, AddColumn>)
+                } else if constexpr (std::is_same_v<T, AddColumn>) {
+                    checkNameLength(s.column.name);
                     return ddl(dialect_.addColumn(s));
+                }
                 else if constexpr (std::is_same_v<T, AlterColumn>)
                     return alterColumn(s);
                 else
@@ -249,6 +254,15 @@ private:
         exec(text, false);
         engine_.forgetSpellings();
         return 0;
+    }
+
+    // PostgreSQL would cut a longer name short without a word.
+    static void checkNameLength(const QString &name)
+    {
+        if (name.toUtf8().size() > PgDialect::MaxNameBytes)
+            throw SqlError(QStringLiteral("PostgreSQL 的名称最长%1字节（21个汉字），不能建立: %2")
+                               .arg(PgDialect::MaxNameBytes)
+                               .arg(name));
     }
 
     // The table as PostgreSQL names it in text: quoted, in the catalog's spelling.
@@ -307,6 +321,7 @@ private:
     // an ID copied from one table.
     qint64 selectInto(const ast::Query &query)
     {
+        checkNameLength(query.into);
         const QString source = dialect_.query(query);
         PgResult described;
         {

@@ -289,6 +289,33 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(wire::ServerError, testing::rowsOf(*again, "select ID from #admin"));
     }
 
+    // PostgreSQL keeps names of up to 63 bytes: a longer table or column name is refused with the
+    // reason instead of being cut short.
+    void longNamesOnPostgres_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<bool>("accepted");
+        const QString longest(21, u'名'), tooLong(22, u'名');
+        QTest::newRow("table of 21 characters") << "create table " + longest + " (a int null)" << true;
+        QTest::newRow("table of 22 characters") << "create table " + tooLong + " (a int null)" << false;
+        QTest::newRow("column of 22 characters") << "alter table 客户基本数据 add " + tooLong + " int null" << false;
+        QTest::newRow("select into 22 characters") << "select top 0 * into " + tooLong + " from 客户基本数据" << false;
+    }
+
+    void longNamesOnPostgres()
+    {
+        QFETCH(QString, statement);
+        QFETCH(bool, accepted);
+        const auto c = pg_->connect(QStringLiteral("long%1").arg(++accountSets_));
+        try {
+            c->execute(QStringLiteral("runsql_dp"), statement);
+            QVERIFY(accepted);
+        } catch (const wire::ServerError &e) {
+            QVERIFY2(!accepted, qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QString(22, u'名')) && e.message().contains("63"), qPrintable(e.message()));
+        }
+    }
+
     void unreachableDatabase_data()
     {
         QTest::addColumn<QString>("conninfo");
