@@ -59,7 +59,8 @@ int main(int argc, char *argv[])
     copy.waitForFinished(-1);
     const double copyMs = timer.nsecsElapsed() / 1e6;
     if (copy.exitCode() != 0) {
-            return 1;
+        std::fprintf(stderr, "%s", copy.readAllStandardError().constData());
+        return 1;
     }
 
     // The same rows as COPY text, made before the clock starts.
@@ -69,7 +70,9 @@ int main(int argc, char *argv[])
         if (t.definition.table == u"客户基本数据")
             table = t;
     QList<QByteArray> pieces;
+    timer.restart();
     source.copyText(table, [&](const QByteArray &piece) { pieces << piece; });
+    const double readMs = timer.nsecsElapsed() / 1e6;
 
     PGconn *conn = PQconnectdb(conninfo.toUtf8().constData());
     PQclear(PQexec(conn, "CREATE TABLE plain (LIKE bench.\"客户基本数据\")"));
@@ -95,6 +98,7 @@ int main(int argc, char *argv[])
                 static_cast<long long>(table.indexes.size()));
     std::printf("| %lld | %.0f | %.0f | %.0f%% | %.0f | %.0f%% |\n", static_cast<long long>(rows), copyMs, plainMs,
                 100.0 * plainMs / copyMs, indexedMs, 100.0 * indexedMs / copyMs);
-    std::printf("(plain COPY took %s rows)\n", copied.constData());
+    std::printf("(plain COPY took %s rows; reading them from SQLite as COPY text alone took %.0f ms)\n",
+                copied.constData(), readMs);
     return 0;
 }

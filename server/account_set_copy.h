@@ -34,7 +34,7 @@ public:
     qint64 rowCount(const QString &table) const;
     // The table's rows as PostgreSQL COPY text, columns in the definition's order, handed to `sink` in
     // pieces of a few hundred kilobytes. Throws sql::SqlError.
-    void copyText(const Table &table, const std::function<void(const QByteArray &)> &sink) const;
+    void copyText(const Table &table, const std::function<void(QByteArray)> &sink) const;
 
 private:
     sqlite3 *db_ = nullptr;

@@ -5,13 +5,89 @@
 #include "server/sql/pg_engine.h"
 
 #include <QDir>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <libpq-fe.h>
+#include <mutex>
+#include <thread>
 
 namespace server {
 
 namespace {
 
-// Sends the rows of one table through COPY … FROM STDIN; returns the rows PostgreSQL took.
+// One table's COPY text read on a thread of its own, a few pieces ahead of the sender, so the SQLite reads
+// and the text run beside PostgreSQL taking the rows instead of taking turns with it.
+class ReadAhead {
+public:
+    ReadAhead(const SqliteSource &source, const SqliteSource::Table &table)
+        : thread_([this, &source, &table] {
+              std::exception_ptr error;
+              try {
+                  source.copyText(table, [this](QByteArray piece) { put(std::move(piece)); });
+              } catch (...) {
+                  error = std::current_exception();
+              }
+              const std::lock_guard lock(mutex_);
+              finished_ = true;
+              error_ = error;
+              changed_.notify_all();
+          })
+    {
+    }
+
+    // Stops the reader where it is and waits for it.
+    ~ReadAhead()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            stopped_ = true;
+            changed_.notify_all();
+        }
+        thread_.join();
+    }
+
+    // The next piece; false after the last. Throws what the reader threw.
+    bool next(QByteArray &piece)
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !pieces_.empty() || finished_; });
+        if (pieces_.empty()) {
+            if (error_)
+                std::rethrow_exception(error_);
+            return false;
+        }
+        piece = std::move(pieces_.front());
+        pieces_.pop_front();
+        changed_.notify_all();
+        return true;
+    }
+
+private:
+    struct Stopped {};
+
+    void put(QByteArray piece)
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return pieces_.size() < 4 || stopped_; });
+        if (stopped_)
+            throw Stopped();
+        pieces_.push_back(std::move(piece));
+        changed_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<QByteArray> pieces_;
+    bool finished_ = false;
+    bool stopped_ = false;
+    std::exception_ptr error_;
+    std::thread thread_; // last, so it starts once the rest is made
+};
+
+// Sends the rows of one table through COPY … FROM STDIN; returns the rows PostgreSQL took. The table is
+// new in this transaction, so its rows go in frozen: nothing reads them before the commit, and the index
+// builds and counts after it need not look up this transaction for every row.
 qint64 copyRows(sql::PgEngine &engine, const SqliteSource &source, const SqliteSource::Table &table)
 {
     PGconn *conn = engine.connection();
@@ -19,7 +95,7 @@ qint64 copyRows(sql::PgEngine &engine, const SqliteSource &source, const SqliteS
     for (const sql::ast::ColumnDef &column : table.definition.columns)
         columns << sql::Dialect::identifier(column.name);
     const QByteArray command = ("COPY " + sql::Dialect::identifier(table.definition.table) + " ("
-                                + columns.join(QLatin1StringView(", ")) + ") FROM STDIN")
+                                + columns.join(QLatin1StringView(", ")) + ") FROM STDIN WITH (FREEZE)")
                                    .toUtf8();
     const auto failure = [conn] { return sql::SqlError(QString::fromUtf8(PQerrorMessage(conn)).trimmed()); };
     {
@@ -28,10 +104,11 @@ qint64 copyRows(sql::PgEngine &engine, const SqliteSource &source, const SqliteS
             throw failure();
     }
     try {
-        source.copyText(table, [&](const QByteArray &piece) {
+        ReadAhead rows(source, table);
+        QByteArray piece;
+        while (rows.next(piece))
             if (PQputCopyData(conn, piece.constData(), int(piece.size())) != 1)
                 throw failure();
-        });
     } catch (const sql::SqlError &e) {
         PQputCopyEnd(conn, e.message().toUtf8().constData());
         while (sql::PgResult(PQgetResult(conn)))
@@ -60,20 +137,35 @@ bool copyTables(sql::PgEngine &engine, const QString &name, const SqliteSource &
     engine.run("CREATE SCHEMA " + sql::Dialect::identifier(name));
     for (const QString &statement : sql::PgDialect::schemaSupport())
         engine.run(statement);
+    // Index builds sort in memory rather than on disk, shared among PostgreSQL's parallel workers.
+    engine.run(QStringLiteral("SELECT set_config('maintenance_work_mem', greatest(setting::bigint, 262144) || 'kB', "
+                              "true) FROM pg_settings WHERE name = 'maintenance_work_mem'"));
     const sql::PgDialect dialect;
     bool agree = true;
     for (const SqliteSource::Table &table : source.tables()) {
+        const QString quoted = sql::Dialect::identifier(table.definition.table);
         engine.run(dialect.createTable(table.definition));
+        // The primary key is built once from all the rows, like the other indexes, instead of row by row.
+        const sql::PgResult key = engine.run(
+            QStringLiteral("SELECT quote_ident(conname), pg_get_constraintdef(oid) FROM pg_constraint "
+                           "WHERE conrelid = $1::regclass AND contype = 'p'"),
+            {quoted});
+        const bool keyed = PQntuples(key.get()) == 1;
+        if (keyed)
+            engine.run("ALTER TABLE " + quoted + " DROP CONSTRAINT " + QString::fromUtf8(PQgetvalue(key.get(), 0, 0)));
         const qint64 copied = copyRows(engine, source, table);
+        if (keyed)
+            engine.run("ALTER TABLE " + quoted + " ADD CONSTRAINT " + QString::fromUtf8(PQgetvalue(key.get(), 0, 0))
+                       + u' ' + QString::fromUtf8(PQgetvalue(key.get(), 0, 1)));
         if (!table.identity.isEmpty())
             engine.run(QStringLiteral("SELECT setval(pg_get_serial_sequence($1, $2), $3, $4)"),
-                       {sql::Dialect::identifier(name) + u'.' + sql::Dialect::identifier(table.definition.table),
+                       {sql::Dialect::identifier(name) + u'.' + quoted,
                         table.identity, QString::number(qMax<qint64>(table.lastIdentity, 1)),
                         table.lastIdentity > 0 ? QStringLiteral("true") : QStringLiteral("false")});
         for (const sql::ast::CreateIndex &index : table.indexes)
             engine.run(dialect.createIndex(index));
         const qint64 there = QByteArray(PQgetvalue(
-            engine.run("SELECT count(*) FROM " + sql::Dialect::identifier(table.definition.table)).get(), 0, 0))
+            engine.run("SELECT count(*) FROM " + quoted).get(), 0, 0))
                                  .toLongLong();
         const qint64 here = source.rowCount(table.definition.table);
         std::fprintf(out, "%s\tSQLite %lld 行\tPostgreSQL %lld 行%s\n", qPrintable(table.definition.table),

@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
+#include <charconv>
 #include <memory>
+#include <utility>
 #include <sqlite3.h>
 
 namespace server {
@@ -55,19 +57,33 @@ sql::ast::ColumnDef columnOf(const QString &name, const QString &declaredType)
     return column;
 }
 
-// COPY text leaves every byte as it is but the backslash and the three characters that end fields and rows.
+// COPY text leaves every byte as it is but the backslash and the three characters that end fields and rows;
+// the runs between them go in whole.
 void appendEscaped(QByteArray &out, const char *data, int size)
 {
-    for (int i = 0; i < size; ++i) {
-        const char c = data[i];
-        switch (c) {
-        case '\\': out.append("\\\\", 2); break;
-        case '\n': out.append("\\n", 2); break;
-        case '\r': out.append("\\r", 2); break;
-        case '\t': out.append("\\t", 2); break;
-        default: out.append(c);
+    const char *const end = data + size;
+    const char *run = data;
+    for (const char *p = data; p != end; ++p) {
+        const char *escape;
+        switch (*p) {
+        case '\\': escape = "\\\\"; break;
+        case '\n': escape = "\\n"; break;
+        case '\r': escape = "\\r"; break;
+        case '\t': escape = "\\t"; break;
+        default: continue;
         }
+        out.append(run, p - run);
+        out.append(escape, 2);
+        run = p + 1;
     }
+    out.append(run, end - run);
+}
+
+void appendNumber(QByteArray &out, qint64 value)
+{
+    char digits[24];
+    const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, r.ptr - digits);
 }
 
 } // namespace
@@ -166,7 +182,7 @@ qint64 SqliteSource::rowCount(const QString &table) const
     return sqlite3_column_int64(count.get(), 0);
 }
 
-void SqliteSource::copyText(const Table &table, const std::function<void(const QByteArray &)> &sink) const
+void SqliteSource::copyText(const Table &table, const std::function<void(QByteArray)> &sink) const
 {
     QStringList columns;
     for (const sql::ast::ColumnDef &column : table.definition.columns)
@@ -187,7 +203,7 @@ void SqliteSource::copyText(const Table &table, const std::function<void(const Q
                 buffer.append("\\N", 2);
                 break;
             case SQLITE_INTEGER:
-                buffer.append(QByteArray::number(sqlite3_column_int64(s, i)));
+                appendNumber(buffer, sqlite3_column_int64(s, i));
                 break;
             case SQLITE_FLOAT:
                 // The shortest text that reads back as the same double.
@@ -201,12 +217,12 @@ void SqliteSource::copyText(const Table &table, const std::function<void(const Q
         }
         buffer.append('\n');
         if (buffer.size() >= piece) {
-            sink(buffer);
-            buffer.resize(0);
+            sink(std::exchange(buffer, {}));
+            buffer.reserve(piece + 4096);
         }
     }
     if (!buffer.isEmpty())
-        sink(buffer);
+        sink(std::move(buffer));
 }
 
 } // namespace server

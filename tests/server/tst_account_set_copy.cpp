@@ -86,11 +86,20 @@ private Q_SLOTS:
             const QString query = "select * from " + table + " order by ID";
             QVERIFY2(target->readAll(query) == source->readAll(query), qPrintable(table));
         }
-        const sql::PgResult indexes = dynamic_cast<sql::PgEngine &>(*target).run(
-            QStringLiteral("SELECT indexdef FROM pg_indexes WHERE schemaname = $1 AND indexname = $2"),
-            {"总部", "客户基本数据.地区密级"});
+        sql::PgEngine &pg = dynamic_cast<sql::PgEngine &>(*target);
+        const sql::PgResult indexes =
+            pg.run(QStringLiteral("SELECT indexdef FROM pg_indexes WHERE schemaname = $1 AND indexname = $2"),
+                   {"总部", "客户基本数据.地区密级"});
         QCOMPARE(PQntuples(indexes.get()), 1);
         QVERIFY(QString::fromUtf8(PQgetvalue(indexes.get(), 0, 0)).contains("(\"地区\", \"密级\")"));
+        // Every table keeps its primary key, built after the rows.
+        const sql::PgResult keys = pg.run(
+            QStringLiteral("SELECT count(*) FROM pg_class t JOIN pg_namespace n ON n.oid = t.relnamespace "
+                           "WHERE n.nspname = $1 AND t.relkind = 'r' AND NOT EXISTS (SELECT 1 FROM pg_constraint c "
+                           "WHERE c.conrelid = t.oid AND c.contype = 'p' AND pg_get_constraintdef(c.oid) = "
+                           "'PRIMARY KEY (\"ID\")')"),
+            {"总部"});
+        QCOMPARE(QByteArray(PQgetvalue(keys.get(), 0, 0)), "0");
 
         // New rows go on from the highest number ever handed out, deleted rows included.
         target->execute("insert into 客户基本数据 (公司名称) values ('新公司')\r\ninsert into 运费 (说明) values ('再')");
