@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <charconv>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <sqlite3.h>
@@ -57,34 +58,80 @@ sql::ast::ColumnDef columnOf(const QString &name, const QString &declaredType)
     return column;
 }
 
-// COPY text leaves every byte as it is but the backslash and the three characters that end fields and rows;
-// the runs between them go in whole.
-void appendEscaped(QByteArray &out, const char *data, int size)
-{
-    const char *const end = data + size;
-    const char *run = data;
-    for (const char *p = data; p != end; ++p) {
-        const char *escape;
-        switch (*p) {
-        case '\\': escape = "\\\\"; break;
-        case '\n': escape = "\\n"; break;
-        case '\r': escape = "\\r"; break;
-        case '\t': escape = "\\t"; break;
-        default: continue;
-        }
-        out.append(run, p - run);
-        out.append(escape, 2);
-        run = p + 1;
-    }
-    out.append(run, end - run);
-}
+// COPY text written straight into a buffer: room is made once for each field, then its bytes are copied in
+// (appending to a QByteArray piece by piece costs more than reading the rows).
+class CopyText {
+public:
+    explicit CopyText(qsizetype capacity) : capacity_(capacity) { bytes_.resize(capacity); }
 
-void appendNumber(QByteArray &out, qint64 value)
-{
-    char digits[24];
-    const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, value);
-    out.append(digits, r.ptr - digits);
-}
+    qsizetype size() const { return used_; }
+
+    void append(const char *data, qsizetype size)
+    {
+        std::memcpy(room(size), data, size_t(size));
+        used_ += size;
+    }
+
+    void append(char c)
+    {
+        *room(1) = c;
+        ++used_;
+    }
+
+    void appendNumber(qint64 value)
+    {
+        char *const at = room(24);
+        used_ += std::to_chars(at, at + 24, value).ptr - at;
+    }
+
+    // Every byte as it is but the backslash and the three characters that end fields and rows.
+    void appendEscaped(const char *data, qsizetype size)
+    {
+        if (size == 0) // an empty value may come without bytes to point at
+            return;
+        char *out = room(2 * size);
+        const char *const start = out;
+        const char *const end = data + size;
+        const char *run = data;
+        for (const char *p = data; p != end; ++p) {
+            char escaped;
+            switch (*p) {
+            case '\\': escaped = '\\'; break;
+            case '\n': escaped = 'n'; break;
+            case '\r': escaped = 'r'; break;
+            case '\t': escaped = 't'; break;
+            default: continue;
+            }
+            std::memcpy(out, run, size_t(p - run));
+            out += p - run;
+            *out++ = '\\';
+            *out++ = escaped;
+            run = p + 1;
+        }
+        std::memcpy(out, run, size_t(end - run));
+        used_ += out + (end - run) - start;
+    }
+
+    // The text so far, the buffer starting again empty.
+    QByteArray take()
+    {
+        bytes_.resize(used_);
+        used_ = 0;
+        return std::exchange(bytes_, QByteArray(capacity_, Qt::Uninitialized));
+    }
+
+private:
+    char *room(qsizetype bytes)
+    {
+        if (used_ + bytes > bytes_.size())
+            bytes_.resize(qMax(2 * bytes_.size(), used_ + bytes));
+        return bytes_.data() + used_;
+    }
+
+    qsizetype capacity_;
+    QByteArray bytes_;
+    qsizetype used_ = 0;
+};
 
 } // namespace
 
@@ -191,38 +238,37 @@ void SqliteSource::copyText(const Table &table, const std::function<void(QByteAr
                                             + sql::Dialect::identifier(table.definition.table) + " ORDER BY rowid");
     const int count = int(columns.size());
     constexpr qsizetype piece = 256 * 1024;
-    QByteArray buffer;
-    buffer.reserve(piece + 4096);
-    while (step(db_, rows.get())) {
+    CopyText text(piece + 4096);
+    sqlite3_stmt *const s = rows.get();
+    while (step(db_, s)) {
         for (int i = 0; i < count; ++i) {
             if (i)
-                buffer.append('\t');
-            sqlite3_stmt *s = rows.get();
+                text.append('\t');
             switch (sqlite3_column_type(s, i)) {
             case SQLITE_NULL:
-                buffer.append("\\N", 2);
+                text.append("\\N", 2);
                 break;
             case SQLITE_INTEGER:
-                appendNumber(buffer, sqlite3_column_int64(s, i));
+                text.appendNumber(sqlite3_column_int64(s, i));
                 break;
-            case SQLITE_FLOAT:
+            case SQLITE_FLOAT: {
                 // The shortest text that reads back as the same double.
-                buffer.append(QByteArray::number(sqlite3_column_double(s, i), 'g', QLocale::FloatingPointShortest));
+                const QByteArray number = QByteArray::number(sqlite3_column_double(s, i), 'g', QLocale::FloatingPointShortest);
+                text.append(number.constData(), number.size());
                 break;
+            }
             default: {
-                const char *text = reinterpret_cast<const char *>(sqlite3_column_text(s, i));
-                appendEscaped(buffer, text, sqlite3_column_bytes(s, i));
+                const char *value = reinterpret_cast<const char *>(sqlite3_column_text(s, i));
+                text.appendEscaped(value, sqlite3_column_bytes(s, i));
             }
             }
         }
-        buffer.append('\n');
-        if (buffer.size() >= piece) {
-            sink(std::exchange(buffer, {}));
-            buffer.reserve(piece + 4096);
-        }
+        text.append('\n');
+        if (text.size() >= piece)
+            sink(text.take());
     }
-    if (!buffer.isEmpty())
-        sink(std::move(buffer));
+    if (text.size() > 0)
+        sink(text.take());
 }
 
 } // namespace server
