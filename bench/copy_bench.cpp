@@ -8,7 +8,7 @@
 #include "server/account_set.h"
 #include "server/account_set_copy.h"
 #include "server/sql/pg_dialect.h"
-#include "support/pg_cluster.h"
+#include "pg_rows.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -41,16 +41,13 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const qint64 rows = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1000000;
-    testing::PgCluster &cluster = testing::PgCluster::shared();
-    if (!cluster.isRunning()) {
-        std::fprintf(stderr, "PostgreSQL: %s\n", qPrintable(cluster.error()));
+    const QString conninfo = bench::newPgDatabase();
+    if (conninfo.isEmpty())
         return 1;
-    }
     QTemporaryDir dir;
     server::sqliteStore(dir.path())->create("bench");
     fill(dir.filePath("bench.db"), rows);
 
-    const QString conninfo = cluster.newDatabase();
     QElapsedTimer timer;
     timer.start();
     QProcess copy;

@@ -1,11 +1,15 @@
-// End-to-end cost of velbor-server over loopback against the same SQL run on SQLite in-process,
-// on a 1,000,000-row directory table. Prints a Markdown table of medians and ratios.
+// End-to-end cost of velbor-server over loopback against the same SQL run without it, on a
+// 1,000,000-row directory table, on both backends in one run: the SQLite backend against the server's
+// engine on an in-process SQLite connection, the PostgreSQL backend against the server's translation
+// run straight through libpq. Prints a Markdown table of medians and ratios.
+// Usage: bench_server [ROWS [sqlite|postgres]] (default 1000000 rows, both backends).
 
 #include "bench_support.h"
 #include "client_login.h"
 #include "browse/page_statement.h"
 #include "data/sql_text.h"
 #include "directory_table.h"
+#include "pg_rows.h"
 #include "sqlite_rows.h"
 #include "search/single_field_search.h"
 #include <QTemporaryDir>
@@ -22,8 +26,6 @@
 
 namespace {
 
-using bench::readAll;
-using bench::Rows;
 constexpr int PageSize = 3000;
 
 QString pageStatement(const QString &table, int page) { return browse::pageStatement(table, page, PageSize); }
@@ -51,39 +53,41 @@ size_t fetchAll(wire::ClientConnection &c, const QString &statement)
     return n;
 }
 
-
-} // namespace
-
-int main(int argc, char *argv[])
+QString loadAverage()
 {
-    QCoreApplication app(argc, argv);
-    // As in the client: pages of rows come and go, and the heap keeps what they free.
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
-    mallopt(M_MMAP_THRESHOLD, 64 << 20);
-    testing::ServerFixture server;
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll().split(' ').mid(0, 3).join(' ')) : QString();
+}
+
+// The same SQL run without the server, in the client's dialect.
+struct Direct {
+    std::function<void(const QString &)> execute;
+    std::function<void(const QString &)> readAll;
+    std::function<void(const std::vector<wire::Change> &)> apply;
+};
+
+// The median milliseconds of one operation through the server and direct.
+struct Measured {
+    const char *name;
+    double server, direct;
+};
+
+// Makes the directory table through `server`, has `fill` fill it and give the direct side, and times
+// each operation on both.
+std::vector<Measured> measure(testing::ServerFixture &server, const std::function<Direct()> &fill)
+{
+    std::vector<Measured> out;
     if (!server.isRunning()) {
         std::fputs("velbor-server did not start\n", stderr);
-        return 1;
+        return out;
     }
     auto client = server.connect(QStringLiteral("bench"));
     // As the client makes a directory table, with the narrow index on ID that page bounds are read off.
     client->execute(QStringLiteral("runsql_dp"), QStringLiteral("select top 0 *  into 名录 from  默认表结构\r\n"
                                                                 "create index 省市索引 on 名录(省市)\r\n"
                                                                 "create index ID索引 on 名录(ID)"));
-    const QString path = server.dataDir() + "/bench.db";
-    std::fprintf(stderr, "filling %d rows...\n", Rows);
-    bench::fillDirectoryTable(path);
+    const Direct direct = fill();
 
-    sqlite3 *direct = nullptr;
-    sqlite3_open(path.toUtf8().constData(), &direct);
-    sqlite3_exec(direct, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY;", nullptr, nullptr, nullptr);
-    sql::SqliteEngine engine(direct);
-
-    struct Case {
-        const char *name;
-        int runs;
-        std::function<void()> server, raw;
-    };
     const QString search = QStringLiteral("select  *  into #admin from\r\n (select * from  名录\r\nwhere 公司名称 like "
                                           "'%99号%'\r\n) as t\r\ncreate index ID索引 on #admin(ID)");
     auto dropCopy = [](auto &&run) { try { run(QStringLiteral("drop table #admin")); } catch (...) {} };
@@ -93,7 +97,7 @@ int main(int argc, char *argv[])
     int round = 0;
     auto changesFor = [&](const QString &tag) {
         std::vector<wire::Change> changes;
-        for (int i = 0; i < 1000; ++i) {
+        for (int i = 0; i < 1000 && i < int(page.rows.size()); ++i) {
             wire::Change c;
             for (size_t k = 0; k < page.columns.size(); ++k)
                 c.oldValues[page.columns[k].name] = page.rows[i][k];
@@ -102,34 +106,6 @@ int main(int argc, char *argv[])
             changes.push_back(std::move(c));
         }
         return changes;
-    };
-    auto rawApply = [&](const std::vector<wire::Change> &changes) {
-        sqlite3_exec(direct, "begin immediate", nullptr, nullptr, nullptr);
-        for (const wire::Change &c : changes) {
-            QStringList where;
-            for (auto it = c.oldValues.cbegin(); it != c.oldValues.cend(); ++it)
-                where << sql::quoteIdentifier(it.key()) + " is ?";
-            const QString text = "update \"名录\" set \"联系人\"=? where " + where.join(" and ");
-            sqlite3_stmt *s = nullptr;
-            sqlite3_prepare_v2(direct, text.toUtf8().constData(), -1, &s, nullptr);
-            const QByteArray v = c.newValues.first().toString().toUtf8();
-            sqlite3_bind_text(s, 1, v.constData(), -1, SQLITE_TRANSIENT);
-            int i = 2;
-            for (auto it = c.oldValues.cbegin(); it != c.oldValues.cend(); ++it, ++i) {
-                const QVariant &value = it.value();
-                if (value.isNull())
-                    sqlite3_bind_null(s, i);
-                else if (value.typeId() == QMetaType::LongLong)
-                    sqlite3_bind_int64(s, i, value.toLongLong());
-                else {
-                    const QByteArray t = value.toString().toUtf8();
-                    sqlite3_bind_text(s, i, t.constData(), -1, SQLITE_TRANSIENT);
-                }
-            }
-            sqlite3_step(s);
-            sqlite3_finalize(s);
-        }
-        sqlite3_exec(direct, "commit", nullptr, nullptr, nullptr);
     };
 
     data::ClientDataSet khzl(QStringLiteral("khzl"), QStringLiteral("khzl_dp"), 500);
@@ -148,50 +124,118 @@ int main(int argc, char *argv[])
     dm.currentTable = QStringLiteral("名录");
     const QString firstCopyPage = pageStatement(QStringLiteral("#admin"), 1);
 
-    std::vector<Case> cases{
+    struct Case {
+        const char *name;
+        int runs;
+        std::function<void()> server, direct;
+    };
+    const std::vector<Case> cases{
         {"single-field search, first page shown", 5,
          [&] { searcher.Search_One_Field(QStringLiteral("公司名称"), QStringLiteral("99号")); },
          [&] {
-             dropCopy([&](const QString &s) { engine.execute(s); });
-             engine.execute(search);
-             readAll(engine, QStringLiteral("Select  count(*) as count1 from #admin"));
-             readAll(engine, QStringLiteral("Select  max(ID) as count1 from #admin"));
-             readAll(engine, firstCopyPage);
+             dropCopy(direct.execute);
+             direct.execute(search);
+             direct.readAll(QStringLiteral("Select  count(*) as count1 from #admin"));
+             direct.readAll(QStringLiteral("Select  max(ID) as count1 from #admin"));
+             direct.readAll(firstCopyPage);
          }},
         {"grid shows page 1 (client dataset, first packet)", 21, [&] { openInGrid(khzl, pageStatement("名录", 1)); },
-         [&] { readAll(engine, pageStatement("名录", 1)); }},
+         [&] { direct.readAll(pageStatement("名录", 1)); }},
         {"grid shows page 300 (client dataset, first packet)", 11,
-         [&] { openInGrid(khzl, pageStatement("名录", 300)); },
-         [&] { readAll(engine, pageStatement("名录", 300)); }},
+         [&] { openInGrid(khzl, pageStatement("名录", 300)); }, [&] { direct.readAll(pageStatement("名录", 300)); }},
         {"page 1 (3000 rows)", 21, [&] { fetchAll(*client, pageStatement("名录", 1)); },
-         [&] { readAll(engine, pageStatement("名录", 1)); }},
+         [&] { direct.readAll(pageStatement("名录", 1)); }},
         {"page 300 (3000 rows)", 11, [&] { fetchAll(*client, pageStatement("名录", 300)); },
-         [&] { readAll(engine, pageStatement("名录", 300)); }},
+         [&] { direct.readAll(pageStatement("名录", 300)); }},
         {"count", 11, [&] { fetchAll(*client, QStringLiteral("Select  count(*) as count1 from 名录")); },
-         [&] { readAll(engine, QStringLiteral("Select  count(*) as count1 from 名录")); }},
+         [&] { direct.readAll(QStringLiteral("Select  count(*) as count1 from 名录")); }},
         {"contains search into #user", 5,
          [&] {
              dropCopy([&](const QString &s) { client->execute(QStringLiteral("runsql_dp"), s); });
              client->execute(QStringLiteral("runsql_dp"), search);
          },
          [&] {
-             dropCopy([&](const QString &s) { engine.execute(s); });
-             engine.execute(search);
+             dropCopy(direct.execute);
+             direct.execute(search);
          }},
         {"change set of 1000 updated rows", 9,
          [&] { client->apply(QStringLiteral("khzl_dp"), QStringLiteral("select * from 名录"), changesFor(QString::number(++round))); },
-         [&] { rawApply(changesFor(QString::number(++round))); }},
+         [&] { direct.apply(changesFor(QString::number(++round))); }},
     };
-
-    std::printf("| operation | server (ms) | SQLite direct (ms) | ratio |\n|---|---:|---:|---:|\n");
     for (const Case &c : cases) {
         c.server();
-        c.raw();
+        c.direct();
         const double s = bench::medianMs(c.runs, c.server);
-        const double r = bench::medianMs(c.runs, c.raw);
-        std::printf("| %s | %.2f | %.2f | %.2f |\n", c.name, s, r, s / r);
-        std::fflush(stdout);
+        const double d = bench::medianMs(c.runs, c.direct);
+        out.push_back({c.name, s, d});
+        std::fprintf(stderr, "  %s: %.2f / %.2f ms (load %s)\n", c.name, s, d, qPrintable(loadAverage()));
     }
-    sqlite3_close(direct);
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int rows = argc > 1 ? QByteArray(argv[1]).toInt() : bench::Rows;
+    const QByteArray only = argc > 2 ? QByteArray(argv[2]) : QByteArray();
+    // As in the client: pages of rows come and go, and the heap keeps what they free.
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    std::fprintf(stderr, "load average at start: %s\n", qPrintable(loadAverage()));
+
+    std::vector<Measured> onSqlite, onPg;
+    if (only.isEmpty() || only == "sqlite") {
+        testing::ServerFixture server;
+        sqlite3 *db = nullptr;
+        std::unique_ptr<sql::SqliteEngine> engine;
+        onSqlite = measure(server, [&] {
+            const QString path = server.dataDir() + "/bench.db";
+            std::fprintf(stderr, "SQLite: filling %d rows...\n", rows);
+            bench::fillDirectoryTable(path, rows);
+            sqlite3_open(path.toUtf8().constData(), &db);
+            sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA temp_store=MEMORY;", nullptr,
+                         nullptr, nullptr);
+            engine = std::make_unique<sql::SqliteEngine>(db, true);
+            return Direct{
+                [&](const QString &s) { engine->execute(s); },
+                [&](const QString &s) { bench::readAll(*engine, s); },
+                [&](const std::vector<wire::Change> &changes) { bench::applyUpdates(db, changes); },
+            };
+        });
+    }
+    if (only.isEmpty() || only == "postgres") {
+        const QString conninfo = bench::newPgDatabase();
+        if (conninfo.isEmpty())
+            return 1;
+        testing::ServerFixture server({"--backend", "postgres", "--pg", conninfo});
+        std::unique_ptr<bench::PgDirect> pg;
+        onPg = measure(server, [&] {
+            pg = std::make_unique<bench::PgDirect>(conninfo, QStringLiteral("bench"));
+            std::fprintf(stderr, "PostgreSQL: filling %d rows...\n", rows);
+            bench::fillDirectoryTable(pg->connection(), rows);
+            return Direct{
+                [&](const QString &s) { pg->execute(s); },
+                [&](const QString &s) { pg->readAll(s); },
+                [&](const std::vector<wire::Change> &changes) { pg->apply(QStringLiteral("名录"), changes); },
+            };
+        });
+    }
+
+    std::printf("| operation | SQLite: server (ms) | SQLite direct (ms) | ratio | PostgreSQL: server (ms) | libpq direct "
+                "(ms) | ratio |\n|---|---:|---:|---:|---:|---:|---:|\n");
+    const size_t cases = std::max(onSqlite.size(), onPg.size());
+    for (size_t i = 0; i < cases; ++i) {
+        std::printf("| %s", (i < onSqlite.size() ? onSqlite : onPg)[i].name);
+        for (const std::vector<Measured> *m : {&onSqlite, &onPg}) {
+            if (i < m->size())
+                std::printf(" | %.2f | %.2f | %.2f", (*m)[i].server, (*m)[i].direct, (*m)[i].server / (*m)[i].direct);
+            else
+                std::printf(" | – | – | –");
+        }
+        std::printf(" |\n");
+    }
+    std::printf("\nload average at the end: %s\n", qPrintable(loadAverage()));
     return 0;
 }

@@ -3,6 +3,7 @@
 // and every row read into values, as a client holds them.
 
 #include "server/sql/sqlite_engine.h"
+#include "wire/client_connection.h"
 
 #include <QVariant>
 #include <sqlite3.h>
@@ -32,6 +33,38 @@ inline size_t readAll(sql::SqliteEngine &engine, const QString &statement)
         rows.push_back(std::move(row));
     }
     return rows.size();
+}
+
+// Changed rows of 名录 located by all their old values, as plain updates in one transaction.
+inline void applyUpdates(sqlite3 *db, const std::vector<wire::Change> &changes)
+{
+    sqlite3_exec(db, "begin immediate", nullptr, nullptr, nullptr);
+    for (const wire::Change &c : changes) {
+        QStringList set, where;
+        for (auto it = c.newValues.cbegin(); it != c.newValues.cend(); ++it)
+            set << sql::quoteIdentifier(it.key()) + "=?";
+        for (auto it = c.oldValues.cbegin(); it != c.oldValues.cend(); ++it)
+            where << sql::quoteIdentifier(it.key()) + " is ?";
+        const QString text = "update \"名录\" set " + set.join(u',') + " where " + where.join(" and ");
+        sqlite3_stmt *s = nullptr;
+        sqlite3_prepare_v2(db, text.toUtf8().constData(), -1, &s, nullptr);
+        int i = 1;
+        for (const QVariantMap *values : {&c.newValues, &c.oldValues})
+            for (auto it = values->cbegin(); it != values->cend(); ++it, ++i) {
+                const QVariant &value = it.value();
+                if (value.isNull())
+                    sqlite3_bind_null(s, i);
+                else if (value.typeId() == QMetaType::LongLong)
+                    sqlite3_bind_int64(s, i, value.toLongLong());
+                else {
+                    const QByteArray t = value.toString().toUtf8();
+                    sqlite3_bind_text(s, i, t.constData(), -1, SQLITE_TRANSIENT);
+                }
+            }
+        sqlite3_step(s);
+        sqlite3_finalize(s);
+    }
+    sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
 }
 
 } // namespace bench
