@@ -102,20 +102,18 @@ public:
             QStringList set, where;
             std::vector<QByteArray> values;
             auto add = [&](const QVariant &v) {
-                values.push_back(v.isNull() ? QByteArray()
-                                 : v.typeId() == QMetaType::Bool ? QByteArray(v.toBool() ? "1" : "0")
-                                                                 : v.toString().toUtf8());
+                values.push_back(v.typeId() == QMetaType::Bool ? QByteArray(v.toBool() ? "1" : "0") : v.toString().toUtf8());
                 return QStringLiteral("$%1").arg(values.size());
             };
             for (auto it = c.newValues.cbegin(); it != c.newValues.cend(); ++it)
                 set << dialect_.name(it.key()) + " = " + add(it.value());
             for (auto it = c.oldValues.cbegin(); it != c.oldValues.cend(); ++it)
-                where << dialect_.name(it.key()) + " IS NOT DISTINCT FROM " + add(it.value());
+                where << dialect_.name(it.key()) + (it.value().isNull() ? QStringLiteral(" IS NULL") : " = " + add(it.value()));
             const QByteArray text =
                 ("UPDATE " + dialect_.name(table) + " SET " + set.join(u',') + " WHERE " + where.join(" AND ")).toUtf8();
             std::vector<const char *> pointers;
             for (const QByteArray &v : values)
-                pointers.push_back(v.isNull() ? nullptr : v.constData());
+                pointers.push_back(v.constData());
             PQclear(PQexecParams(connection(), text.constData(), int(pointers.size()), nullptr, pointers.data(),
                                  nullptr, nullptr, 0));
         }

@@ -8,6 +8,7 @@
 #include <QCborMap>
 #include <QUrl>
 
+#include <algorithm>
 #include <poll.h>
 
 namespace sql {
@@ -25,6 +26,8 @@ constexpr Oid BoolOid = 16, ByteaOid = 17, Int8Oid = 20, Int2Oid = 21, Int4Oid =
               Float4Oid = 700, Float8Oid = 701, BpcharOid = 1042, VarcharOid = 1043, DateOid = 1082,
               TimestampOid = 1114, TimestampTzOid = 1184, NumericOid = 1700;
 constexpr int FetchRows = 1000;
+// Results of up to this many rows are read whole, in the round trip that runs their query.
+constexpr qint64 WholeResultRows = 10000;
 
 // A statement that names a table or column not (or no longer) in the catalog as this connection knows it.
 bool isUnknownName(const QString &sqlState)
@@ -84,13 +87,37 @@ bool copiesOneTable(const ast::Query &q)
     return derived && copiesOneTable(*derived->query);
 }
 
-// The rows of a cursor declared WITH HOLD: its query ran to the end when its batch committed, and the
-// rows are fetched a thousand at a time.
+// A query that gives a few rows at most: a single select of a small top, or of aggregates alone.
+bool givesFewRows(const ast::Query &q)
+{
+    if (q.selects.size() != 1)
+        return false;
+    const Select &s = q.selects.front();
+    if (s.top)
+        return *s.top <= WholeResultRows;
+    if (!s.groupBy.empty() || s.items.empty())
+        return false;
+    return std::all_of(s.items.cbegin(), s.items.cend(), [](const SelectItem &item) {
+        const auto *f = std::get_if<Function>(&item.expr->node);
+        return f
+               && (f->kind == Function::Kind::Count || f->kind == Function::Kind::Max || f->kind == Function::Kind::Min
+                   || f->kind == Function::Kind::Sum || f->kind == Function::Kind::Avg);
+    });
+}
+
+// The rows of a query: read whole, or through a cursor declared WITH HOLD, whose query ran to the end
+// when its batch committed and whose rows are fetched a thousand at a time.
 class PgRows : public ResultSet {
 public:
     PgRows(PgEngine &engine, QString cursor, const ast::Query &query) : engine_(engine), cursor_(std::move(cursor))
     {
         fetch();
+        applyColumnShapes(columnShapes(query, columns_.size()), columns_);
+    }
+    PgRows(PgEngine &engine, PgResult rows, const ast::Query &query)
+        : engine_(engine), chunk_(std::move(rows)), closed_(true)
+    {
+        describe();
         applyColumnShapes(columnShapes(query, columns_.size()), columns_);
     }
     ~PgRows() override
@@ -109,7 +136,7 @@ public:
     {
         if (++row_ < PQntuples(chunk_.get()))
             return true;
-        if (PQntuples(chunk_.get()) == FetchRows) {
+        if (!cursor_.isEmpty() && PQntuples(chunk_.get()) == FetchRows) {
             fetch();
             row_ = 0;
             if (PQntuples(chunk_.get()) > 0)
@@ -175,8 +202,12 @@ private:
     {
         chunk_ = engine_.run(QStringLiteral("FETCH FORWARD %1 FROM %2").arg(FetchRows).arg(cursor_));
         row_ = -1;
-        if (!columns_.empty())
-            return;
+        if (columns_.empty())
+            describe();
+    }
+
+    void describe()
+    {
         PGresult *r = chunk_.get();
         for (int i = 0; i < PQnfields(r); ++i) {
             const Oid table = PQftable(r, i);
@@ -423,22 +454,22 @@ PgEngine::~PgEngine()
     PQfinish(conn_);
 }
 
-PgResult PgEngine::run(const QString &pgText, const QStringList &parameters)
+PgResult PgEngine::run(const QString &pgText, const QStringList &parameters, const QStringList &before)
 {
     // A connection idle since the database went away fails only when used: a statement that starts
     // nothing yet (BEGIN, a read outside a transaction) is sent once more on a new connection.
     const bool idle = PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) == PQTRANS_IDLE;
     try {
-        return runOnce(pgText, parameters);
+        return runOnce(pgText, parameters, before);
     } catch (const SqlError &) {
-        if (!broken_ || !idle
+        if (!broken_ || !idle || !before.isEmpty()
             || !(pgText.startsWith(QLatin1StringView("BEGIN")) || pgText.startsWith(QLatin1StringView("SELECT"))))
             throw;
     }
-    return runOnce(pgText, parameters);
+    return runOnce(pgText, parameters, before);
 }
 
-PgResult PgEngine::runOnce(const QString &pgText, const QStringList &parameters)
+PgResult PgEngine::runOnce(const QString &pgText, const QStringList &parameters, const QStringList &before)
 {
     if (broken_ || PQstatus(conn_) != CONNECTION_OK) {
         // The database went away: the next request connects again (the search path is re-read from the
@@ -450,47 +481,77 @@ PgResult PgEngine::runOnce(const QString &pgText, const QStringList &parameters)
         forgetSpellings();
         origins_.clear();
     }
-    const QByteArray text = pgText.toUtf8();
-    std::vector<QByteArray> values;
-    std::vector<const char *> pointers;
-    values.reserve(parameters.size());
-    for (const QString &p : parameters) {
-        values.push_back(p.toUtf8());
-        pointers.push_back(p.isNull() ? nullptr : values.back().constData());
-    }
-    if (!PQsendQueryParams(conn_, text.constData(), int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr,
-                           0)) {
+    auto send = [this](const QString &statement, const QStringList &parameters) {
+        const QByteArray text = statement.toUtf8();
+        std::vector<QByteArray> values;
+        std::vector<const char *> pointers;
+        values.reserve(parameters.size());
+        for (const QString &p : parameters) {
+            values.push_back(p.toUtf8());
+            pointers.push_back(p.isNull() ? nullptr : values.back().constData());
+        }
+        return PQsendQueryParams(conn_, text.constData(), int(pointers.size()), nullptr, pointers.data(), nullptr,
+                                 nullptr, 0) != 0;
+    };
+    // Statements sent ahead share one pipeline with the last: one round trip for all of them.
+    const bool pipeline = !before.isEmpty();
+    bool sent = !pipeline || PQenterPipelineMode(conn_);
+    for (const QString &statement : before)
+        sent = sent && send(statement, {});
+    sent = sent && send(pgText, parameters) && (!pipeline || PQpipelineSync(conn_));
+    if (!sent) {
         broken_ = true;
         throw SqlError(QString::fromUtf8(PQerrorMessage(conn_)).simplified());
     }
     bool cancelled = false;
-    while (PQisBusy(conn_)) {
-        pollfd fd{PQsocket(conn_), POLLIN, 0};
-        poll(&fd, 1, 5);
-        if (!PQconsumeInput(conn_))
-            break;
-        if (!cancelled && shouldStop_ && shouldStop_()) {
-            cancelled = true;
-            if (PGcancel *cancel = PQgetCancel(conn_)) {
-                char error[256];
-                PQcancel(cancel, error, sizeof error);
-                PQfreeCancel(cancel);
+    auto wait = [&] {
+        while (PQisBusy(conn_)) {
+            pollfd fd{PQsocket(conn_), POLLIN, 0};
+            poll(&fd, 1, 5);
+            if (!PQconsumeInput(conn_))
+                return;
+            if (!cancelled && shouldStop_ && shouldStop_()) {
+                cancelled = true;
+                if (PGcancel *cancel = PQgetCancel(conn_)) {
+                    char error[256];
+                    PQcancel(cancel, error, sizeof error);
+                    PQfreeCancel(cancel);
+                }
             }
         }
-    }
+    };
+    auto failed = [](const PgResult &r) {
+        return PQresultStatus(r.get()) != PGRES_COMMAND_OK && PQresultStatus(r.get()) != PGRES_TUPLES_OK;
+    };
+    // Each statement's results, the first failure kept (the statements after it in a pipeline are
+    // not run), else the last statement's.
     PgResult result;
-    while (PGresult *next = PQgetResult(conn_)) {
-        if (!result || PQresultStatus(result.get()) != PGRES_FATAL_ERROR)
-            result.reset(next);
-        else
-            PQclear(next);
+    for (qsizetype i = 0; i <= before.size(); ++i) {
+        wait();
+        PgResult one;
+        while (PGresult *next = PQgetResult(conn_)) {
+            if (!one || !failed(one))
+                one.reset(next);
+            else
+                PQclear(next);
+        }
+        if (!one) {
+            result.reset();
+            break;
+        }
+        if (!result || !failed(result))
+            result = std::move(one);
+    }
+    if (pipeline && result) {
+        wait();
+        PQclear(PQgetResult(conn_)); // the pipeline's sync
+        PQexitPipelineMode(conn_);
     }
     if (!result) {
         broken_ = true;
         throw SqlError(QString::fromUtf8(PQerrorMessage(conn_)).simplified());
     }
-    const ExecStatusType status = PQresultStatus(result.get());
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+    if (failed(result)) {
         const char *primary = PQresultErrorField(result.get(), PG_DIAG_MESSAGE_PRIMARY);
         const char *state = PQresultErrorField(result.get(), PG_DIAG_SQLSTATE);
         // A connection failure, or the server shutting down: the next statement connects again.
@@ -627,14 +688,22 @@ std::unique_ptr<ResultSet> PgEngine::open(const QString &batch)
         const QString cursor = QStringLiteral("c%1").arg(nextCursor_++);
         try {
             // The query runs to its end when the batch commits, so a failing row undoes the statements
-            // before it, and no lock is held while the client reads.
+            // before it, and no lock is held while the client reads. A query of few rows is read whole,
+            // with no cursor's round trips; a lone one needs no transaction of its own.
             PgExecutor executor(*this);
+            const bool whole = givesFewRows(last->query);
+            if (whole && statements.size() == 1)
+                return std::make_unique<PgRows>(*this, run(executor.query(last->query)), last->query);
             run(QStringLiteral("BEGIN"));
             for (size_t i = 0; i + 1 < statements.size(); ++i)
                 executor.run(statements[i]);
-            run("DECLARE " + cursor + " NO SCROLL CURSOR WITH HOLD FOR " + executor.query(last->query));
+            std::unique_ptr<PgRows> rows;
+            if (whole)
+                rows = std::make_unique<PgRows>(*this, run(executor.query(last->query)), last->query);
+            else
+                run("DECLARE " + cursor + " NO SCROLL CURSOR WITH HOLD FOR " + executor.query(last->query));
             run(QStringLiteral("COMMIT"));
-            return std::make_unique<PgRows>(*this, cursor, last->query);
+            return rows ? std::move(rows) : std::make_unique<PgRows>(*this, cursor, last->query);
         } catch (const PgError &e) {
             rollback();
             if (attempt > 0 || !knewNames || !isUnknownName(e.sqlState))
@@ -725,8 +794,10 @@ std::vector<ChangeResult> PgEngine::applyChanges(const QString &table, const QCb
     auto column = [&](const QString &name) { return target.column(name, table); };
 
     // Each change stands alone: a failing row is undone to its savepoint and the others still commit.
+    // A row's savepoint is made in the round trip of its statement, the one before released there too.
     run(QStringLiteral("BEGIN"));
     std::vector<ChangeResult> results;
+    bool savepoint = false;
     try {
         for (const QCborValue &item : changes) {
             const QCborMap change = item.toMap();
@@ -734,15 +805,14 @@ std::vector<ChangeResult> PgEngine::applyChanges(const QString &table, const QCb
             const QCborMap oldValues = change.value(wire::key::oldValues).toMap();
             const QCborMap newValues = change.value(wire::key::newValues).toMap();
             ChangeResult result;
-            run(QStringLiteral("SAVEPOINT change_row"));
+            QStringList set, where, parameters;
+            auto placeholder = [&](const QCborValue &value) {
+                parameters << parameterText(value);
+                return QStringLiteral("$%1").arg(parameters.size());
+            };
+            QString text;
+            const bool insert = kind == QLatin1StringView("insert");
             try {
-                QStringList set, where, parameters;
-                auto placeholder = [&](const QCborValue &value) {
-                    parameters << parameterText(value);
-                    return QStringLiteral("$%1").arg(parameters.size());
-                };
-                QString text;
-                const bool insert = kind == QLatin1StringView("insert");
                 if (insert) {
                     QStringList values;
                     for (auto it = newValues.cbegin(); it != newValues.cend(); ++it) {
@@ -763,20 +833,33 @@ std::vector<ChangeResult> PgEngine::applyChanges(const QString &table, const QCb
                     if (kind == QLatin1StringView("update"))
                         for (auto it = newValues.cbegin(); it != newValues.cend(); ++it)
                             set << column(it.key().toString()) + " = " + placeholder(it.value());
+                    // "=" where the old value is known, so that an index finds the row.
                     for (auto it = oldValues.cbegin(); it != oldValues.cend(); ++it)
-                        where << column(it.key().toString()) + " IS NOT DISTINCT FROM " + placeholder(it.value());
+                        where << column(it.key().toString())
+                                     + (parameterText(it.value()).isNull() ? QStringLiteral(" IS NULL")
+                                                                            : " = " + placeholder(it.value()));
                     text = kind == QLatin1StringView("update")
                                ? "UPDATE " + quoted + " SET " + set.join(u',') + " WHERE " + where.join(" AND ")
                                : "DELETE FROM " + quoted + " WHERE " + where.join(" AND ");
                 } else {
                     throw SqlError(QStringLiteral("未知的更改类型: %1").arg(kind));
                 }
-                if (kind == QLatin1StringView("update") && set.isEmpty()) {
-                    run(QStringLiteral("RELEASE change_row"));
-                    results.push_back(result);
-                    continue;
-                }
-                const PgResult r = run(text, parameters);
+            } catch (const SqlError &e) {
+                result.ok = false;
+                result.error = e.message();
+                results.push_back(result);
+                continue;
+            }
+            if (kind == QLatin1StringView("update") && set.isEmpty()) {
+                results.push_back(result);
+                continue;
+            }
+            QStringList before{QStringLiteral("SAVEPOINT change_row")};
+            if (savepoint)
+                before.prepend(QStringLiteral("RELEASE change_row"));
+            savepoint = true;
+            try {
+                const PgResult r = run(text, parameters, before);
                 if (insert) {
                     if (!identity.isEmpty())
                         result.newId = QByteArray(PQgetvalue(r.get(), 0, 0)).toLongLong();
@@ -787,7 +870,6 @@ std::vector<ChangeResult> PgEngine::applyChanges(const QString &table, const QCb
                     if (changed == 0)
                         throw SqlError(QStringLiteral("记录已被他人修改或删除"));
                 }
-                run(QStringLiteral("RELEASE change_row"));
             } catch (const SqlError &e) {
                 run(QStringLiteral("ROLLBACK TO change_row"));
                 result.ok = false;

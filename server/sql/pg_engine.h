@@ -36,7 +36,9 @@ public:
 
     // Runs one statement in PostgreSQL's own dialect with text parameters $1, $2 … (a null QString is
     // NULL); the connection is made again first when it was lost. Throws SqlError with the backend's text.
-    PgResult run(const QString &pgText, const QStringList &parameters = {});
+    // Statements `before` (without parameters) run first in the same round trip; when one fails, its
+    // error is thrown and the statements after it do not run.
+    PgResult run(const QString &pgText, const QStringList &parameters = {}, const QStringList &before = {});
     // The declared type of a table column (format_type), and whether it is the identity.
     struct ColumnOrigin {
         QString type;
@@ -60,7 +62,7 @@ private:
         QString column(const QString &name, const QString &table) const;
     };
     WriteTarget writeTarget(const QString &table);
-    PgResult runOnce(const QString &pgText, const QStringList &parameters);
+    PgResult runOnce(const QString &pgText, const QStringList &parameters, const QStringList &before);
     // Ends the transaction in progress, if any, undoing it.
     void rollback();
 

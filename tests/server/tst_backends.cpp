@@ -265,6 +265,36 @@ private Q_SLOTS:
         }
     }
 
+    // A change set gives the same outcome row by row on both backends: rows located by their old
+    // values (NULL and the empty string among them, which stay apart), a row changed meanwhile, a row matching two, an
+    // unknown column and a failing statement each fail alone, and the others are saved.
+    void changeSet()
+    {
+        using Kind = wire::Change::Kind;
+        const std::vector<wire::Change> changes{
+            {Kind::Update, {{"ID", 1}, {"公司名称", "Abc Trading"}}, {{"联系人", "改1"}}},
+            {Kind::Update, {{"ID", 1}, {"联系人", "王"}}, {{"联系人", "旧值已变"}}},
+            {Kind::Update, {{"公司名称", "北京乙"}, {"省市", QVariant()}}, {{"备注", "按空值找到"}}},
+            {Kind::Delete, {{"省市", "上海"}}, {}},
+            {Kind::Update, {{"ID", 2}, {"无此字段", "x"}}, {{"联系人", "不应保存"}}},
+            {Kind::Update, {{"ID", 3}, {"联系人", ""}, {"密级", QVariant()}}, {{"联系人", "改3"}}},
+            {Kind::Update, {{"ID", 4}}, {{"ID", 1}}},
+            {Kind::Delete, {{"ID", 2}}, {}},
+            {Kind::Insert, {}, {{"公司名称", "新"}, {"备注", ""}}},
+        };
+        for (ServerFixture *server : {sqlite_.get(), pg_.get()}) {
+            const auto c = server->connect(QStringLiteral("changes%1").arg(++accountSets_));
+            c->execute(QStringLiteral("runsql_dp"), starterRows);
+            const auto results = c->apply(QStringLiteral("khzl_dp"), QStringLiteral("select * from 客户基本数据"), changes);
+            QList<bool> saved;
+            for (const auto &r : results)
+                saved << r.ok;
+            QCOMPARE(saved, (QList<bool>{true, false, true, false, false, true, false, true, true}));
+            QCOMPARE(testing::rowsOf(*c, "select ID, 联系人, 备注 from 客户基本数据 order by ID"),
+                     (QStringList{"1|改1|NULL", "3|改3|NULL", "4|张|按空值找到", "5|NULL|"}));
+        }
+    }
+
     // A row saved through one server is read through the other; two clients of the same user name
     // each keep their own working copy, one on each server and two on one.
     void serversSharingOneDatabase()
