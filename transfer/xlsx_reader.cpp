@@ -6,11 +6,11 @@
 #include <QHash>
 #include <QIODevice>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <expat.h>
-#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <zip.h>
@@ -84,114 +84,441 @@ QByteArray readSmallPart(zip_t *archive, const QString &name, const QString &pat
 }
 
 // The part of an element name after its namespace prefix ("x:row" → "row").
-std::string_view localName(const XML_Char *name)
+std::string_view localName(std::string_view name)
 {
-    std::string_view n(name);
-    const auto colon = n.rfind(':');
-    return colon == std::string_view::npos ? n : n.substr(colon + 1);
+    const auto colon = name.rfind(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
-// The value of an attribute given by its local name, or null.
-const XML_Char *attribute(const XML_Char **attributes, std::string_view name)
+bool isXmlSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+// Well-formed UTF-8, the common ASCII runs checked eight bytes at a time.
+bool isUtf8(std::string_view text)
 {
-    for (; *attributes; attributes += 2)
-        if (localName(attributes[0]) == name)
-            return attributes[1];
-    return nullptr;
-}
-
-// A large part (a sheet, the shared strings) parsed by expat as it inflates, several times faster
-// than a QXmlStreamReader. A handler can suspend the parse after an element, so that rows are
-// handed out one at a time.
-class ExpatStream {
-public:
-    std::function<void(std::string_view name, const XML_Char **attributes)> onStart;
-    std::function<void(std::string_view name)> onEnd;
-    std::function<void(std::string_view text)> onText;
-
-    ExpatStream(zip_t *archive, const QString &name) : entry_(archive, name), parser_(XML_ParserCreate("UTF-8"))
-    {
-        XML_SetUserData(parser_, this);
-        XML_SetElementHandler(parser_, &ExpatStream::start, &ExpatStream::end);
-        XML_SetCharacterDataHandler(parser_, &ExpatStream::text);
+    const auto *p = reinterpret_cast<const unsigned char *>(text.data());
+    const auto *end = p + text.size();
+    while (p < end) {
+        if (end - p >= 8) {
+            quint64 word;
+            std::memcpy(&word, p, 8);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                p += 8;
+                continue;
+            }
+        }
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int length = 0;
+        char32_t code = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+            code = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            code = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            code = c & 0x07;
+        } else {
+            return false;
+        }
+        if (end - p < length)
+            return false;
+        for (int i = 1; i < length; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (p[i] & 0x3F);
+        }
+        if ((length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
+            (length == 4 && (code < 0x10000 || code > 0x10FFFF)))
+            return false;
+        p += length;
     }
-    ~ExpatStream() { XML_ParserFree(parser_); }
-    ExpatStream(const ExpatStream &) = delete;
-    ExpatStream &operator=(const ExpatStream &) = delete;
+    return true;
+}
+
+void appendUtf8(std::string &out, char32_t code)
+{
+    if (code < 0x80) {
+        out += char(code);
+    } else if (code < 0x800) {
+        out += char(0xC0 | (code >> 6));
+        out += char(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += char(0xE0 | (code >> 12));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    } else {
+        out += char(0xF0 | (code >> 18));
+        out += char(0x80 | ((code >> 12) & 0x3F));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    }
+}
+
+// Character data with its entity and character references replaced; false for an unknown entity or
+// a character XML does not allow.
+bool decodeReferences(std::string_view raw, std::string &out)
+{
+    out.clear();
+    size_t i = 0;
+    while (i < raw.size()) {
+        const size_t amp = raw.find('&', i);
+        out.append(raw.substr(i, amp == std::string_view::npos ? std::string_view::npos : amp - i));
+        if (amp == std::string_view::npos)
+            break;
+        const size_t semicolon = raw.find(';', amp);
+        if (semicolon == std::string_view::npos)
+            return false;
+        const std::string_view entity = raw.substr(amp + 1, semicolon - amp - 1);
+        if (entity == "lt") {
+            out += '<';
+        } else if (entity == "gt") {
+            out += '>';
+        } else if (entity == "amp") {
+            out += '&';
+        } else if (entity == "quot") {
+            out += '"';
+        } else if (entity == "apos") {
+            out += '\'';
+        } else if (entity.size() >= 2 && entity[0] == '#') {
+            const bool hex = entity[1] == 'x';
+            const std::string_view digits = entity.substr(hex ? 2 : 1);
+            quint32 code = 0;
+            const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), code, hex ? 16 : 10);
+            if (digits.empty() || error != std::errc() || end != digits.data() + digits.size() || code > 0x10FFFF ||
+                (code < 0x20 && code != 0x9 && code != 0xA && code != 0xD) || (code >= 0xD800 && code <= 0xDFFF) ||
+                code == 0xFFFE || code == 0xFFFF)
+                return false;
+            appendUtf8(out, char32_t(code));
+        } else {
+            return false;
+        }
+        i = semicolon + 1;
+    }
+    return true;
+}
+
+// A large part (a sheet, the shared strings) read as it inflates by a pull parser made for these
+// machine-written parts, several times faster than a general parser: elements, attributes, text
+// with the five named entities and character references, CDATA, comments and processing
+// instructions. A document type is refused; anything malformed or cut short fails the part. Names,
+// texts and attribute values handed out stay valid until the next call of next().
+class XmlScanner {
+public:
+    enum class Token { Start, End, Text, Finished, Failed };
+
+    XmlScanner(zip_t *archive, const QString &name) : entry_(archive, name) {}
 
     bool exists() const { return entry_.exists(); }
 
-    // Called from a handler: stop after the current element, to go on with the next parse().
-    void suspend() { XML_StopParser(parser_, XML_TRUE); }
-    // Called from a handler: the content is wrong; parse() then fails.
-    void reject()
+    Token next()
     {
-        rejected_ = true;
-        XML_StopParser(parser_, XML_FALSE);
-    }
-
-    enum class Result { Suspended, Finished, Failed };
-    // Parses until a handler suspends, the part ends or something is wrong.
-    Result parse()
-    {
+        if (failed_)
+            return Token::Failed;
+        if (closePending_) {
+            closePending_ = false;
+            close();
+            return Token::End;
+        }
         for (;;) {
-            XML_Status status;
-            if (suspended_) {
-                status = XML_ResumeParser(parser_);
-            } else if (finished_) {
-                return Result::Finished;
-            } else {
-                constexpr int Chunk = 256 * 1024;
-                void *buffer = XML_GetBuffer(parser_, Chunk);
-                if (!buffer)
-                    return Result::Failed;
-                const qint64 n = entry_.read(static_cast<char *>(buffer), Chunk);
-                if (n < 0 || entry_.failed())
-                    return Result::Failed;
-                finished_ = n == 0;
-                status = XML_ParseBuffer(parser_, int(n), finished_ ? XML_TRUE : XML_FALSE);
+            switch (scan()) {
+            case Scan::Token:
+                return token_;
+            case Scan::Malformed:
+                return fail(Problem::Malformed);
+            case Scan::Incomplete:
+                if (more())
+                    break;
+                if (failed_)
+                    return Token::Failed;
+                if (!stack_.empty() || !rootClosed_ ||
+                    !std::all_of(buffer_.begin() + std::ptrdiff_t(pos_), buffer_.begin() + std::ptrdiff_t(end_), isXmlSpace))
+                    return fail(Problem::Incomplete);
+                return Token::Finished;
             }
-            if (status == XML_STATUS_ERROR || rejected_)
-                return Result::Failed;
-            suspended_ = status == XML_STATUS_SUSPENDED;
-            if (suspended_)
-                return Result::Suspended;
         }
     }
 
+    // The current Start or End element's name after its prefix.
+    std::string_view name() const { return localName(name_); }
+    // The current Text, references replaced.
+    std::string_view text() const { return text_; }
+    // An attribute of the current Start element by its name after the prefix, references replaced;
+    // nothing when absent or malformed. Valid until the next call.
+    std::optional<std::string_view> attribute(std::string_view name)
+    {
+        for (const auto &[attributeName, raw] : attributes_) {
+            if (localName(attributeName) != name)
+                continue;
+            if (raw.find('&') == std::string_view::npos)
+                return raw;
+            if (!decodeReferences(raw, scratch_))
+                return std::nullopt;
+            return std::string_view(scratch_);
+        }
+        return std::nullopt;
+    }
+
+    // Called by the consumer: the content is wrong; next() fails from now on.
+    void reject() { fail(Problem::Incomplete); }
+
     QString errorString() const
     {
-        if (rejected_ || entry_.failed())
+        if (problem_ == Problem::Incomplete)
             return QStringLiteral("数据不完整");
-        return QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(parser_))) +
-               QStringLiteral("（第%1行）").arg(XML_GetCurrentLineNumber(parser_));
+        const qint64 line = lines_ + std::count(buffer_.begin(), buffer_.begin() + std::ptrdiff_t(pos_), '\n') + 1;
+        return QStringLiteral("格式错误（第%1行）").arg(line);
     }
 
 private:
-    static void XMLCALL start(void *self, const XML_Char *name, const XML_Char **attributes)
+    enum class Scan { Token, Incomplete, Malformed };
+    enum class Problem { None, Malformed, Incomplete };
+    static constexpr size_t Chunk = 256 * 1024;
+    // A single token (a text, a tag) longer than this is not a worksheet's.
+    static constexpr size_t MaxToken = 64 * 1024 * 1024;
+
+    Token fail(Problem problem)
     {
-        auto *s = static_cast<ExpatStream *>(self);
-        if (s->onStart)
-            s->onStart(localName(name), attributes);
+        if (!failed_)
+            problem_ = problem;
+        failed_ = true;
+        return Token::Failed;
     }
-    static void XMLCALL end(void *self, const XML_Char *name)
+
+    // Keeps the unread part and reads at least as much again; false at the end of the part or on
+    // failure.
+    bool more()
     {
-        auto *s = static_cast<ExpatStream *>(self);
-        if (s->onEnd)
-            s->onEnd(localName(name));
+        if (finished_)
+            return false;
+        if (pos_ > 0) {
+            lines_ += std::count(buffer_.begin(), buffer_.begin() + std::ptrdiff_t(pos_), '\n');
+            std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+            end_ -= pos_;
+            pos_ = 0;
+        }
+        const size_t want = std::max(Chunk, end_);
+        if (end_ + want > MaxToken) {
+            fail(Problem::Malformed);
+            return false;
+        }
+        if (buffer_.size() < end_ + want)
+            buffer_.resize(end_ + want);
+        const qint64 n = entry_.read(buffer_.data() + end_, qint64(want));
+        if (n < 0 || entry_.failed()) {
+            fail(Problem::Incomplete);
+            return false;
+        }
+        if (n == 0) {
+            finished_ = true;
+            return false;
+        }
+        if (end_ == 0 && lines_ == 0 && n >= 3 && std::memcmp(buffer_.data(), "\xEF\xBB\xBF", 3) == 0)
+            pos_ = 3;
+        end_ += size_t(n);
+        return true;
     }
-    static void XMLCALL text(void *self, const XML_Char *data, int length)
+
+    const char *at(size_t i) const { return buffer_.data() + i; }
+    // The first place of `what` at or after `from`, or npos.
+    size_t find(std::string_view what, size_t from) const
     {
-        auto *s = static_cast<ExpatStream *>(self);
-        if (s->onText)
-            s->onText(std::string_view(data, size_t(length)));
+        const std::string_view rest(at(from), end_ - from);
+        return rest.find(what);
+    }
+
+    Scan scan()
+    {
+        for (;;) {
+            if (pos_ >= end_)
+                return Scan::Incomplete;
+            if (at(pos_)[0] != '<') {
+                const void *lt = std::memchr(at(pos_), '<', end_ - pos_);
+                if (!lt)
+                    return Scan::Incomplete;
+                const size_t stop = size_t(static_cast<const char *>(lt) - buffer_.data());
+                const std::string_view raw(at(pos_), stop - pos_);
+                if (stack_.empty()) {
+                    if (!std::all_of(raw.begin(), raw.end(), isXmlSpace))
+                        return Scan::Malformed;
+                    pos_ = stop;
+                    continue;
+                }
+                if (!isUtf8(raw))
+                    return Scan::Malformed;
+                if (raw.find('&') == std::string_view::npos) {
+                    text_ = raw;
+                } else {
+                    if (!decodeReferences(raw, textBuffer_))
+                        return Scan::Malformed;
+                    text_ = textBuffer_;
+                }
+                pos_ = stop;
+                token_ = Token::Text;
+                return Scan::Token;
+            }
+            if (end_ - pos_ < 2)
+                return Scan::Incomplete;
+            const char second = at(pos_ + 1)[0];
+            if (second == '?') {
+                const size_t close = find("?>", pos_ + 2);
+                if (close == std::string_view::npos)
+                    return Scan::Incomplete;
+                pos_ += 2 + close + 2;
+                continue;
+            }
+            if (second == '!') {
+                if (end_ - pos_ < 9)
+                    return Scan::Incomplete;
+                const std::string_view head(at(pos_), 9);
+                if (head.substr(0, 4) == "<!--") {
+                    const size_t close = find("-->", pos_ + 4);
+                    if (close == std::string_view::npos)
+                        return Scan::Incomplete;
+                    pos_ += 4 + close + 3;
+                    continue;
+                }
+                if (head != "<![CDATA[" || stack_.empty())
+                    return Scan::Malformed;
+                const size_t close = find("]]>", pos_ + 9);
+                if (close == std::string_view::npos)
+                    return Scan::Incomplete;
+                text_ = std::string_view(at(pos_ + 9), close);
+                if (!isUtf8(text_))
+                    return Scan::Malformed;
+                pos_ += 9 + close + 3;
+                token_ = Token::Text;
+                return Scan::Token;
+            }
+            if (second == '/')
+                return endTag();
+            return startTag();
+        }
+    }
+
+    Scan endTag()
+    {
+        const void *gt = std::memchr(at(pos_), '>', end_ - pos_);
+        if (!gt)
+            return Scan::Incomplete;
+        const size_t close = size_t(static_cast<const char *>(gt) - buffer_.data());
+        std::string_view tag(at(pos_ + 2), close - pos_ - 2);
+        while (!tag.empty() && isXmlSpace(tag.back()))
+            tag.remove_suffix(1);
+        if (stack_.empty() || tag != stack_.back())
+            return Scan::Malformed;
+        pos_ = close + 1;
+        this->close();
+        token_ = Token::End;
+        return Scan::Token;
+    }
+
+    // Ends the innermost open element, its name kept for name().
+    void close()
+    {
+        endName_ = std::move(stack_.back());
+        stack_.pop_back();
+        rootClosed_ = stack_.empty();
+        name_ = endName_;
+    }
+
+    Scan startTag()
+    {
+        if (rootClosed_)
+            return Scan::Malformed;
+        size_t p = pos_ + 1;
+        const auto nameEnds = [](char c) { return isXmlSpace(c) || c == '/' || c == '>'; };
+        while (p < end_ && !nameEnds(at(p)[0]))
+            ++p;
+        if (p >= end_)
+            return Scan::Incomplete;
+        const std::string_view tag(at(pos_ + 1), p - pos_ - 1);
+        if (tag.empty() || tag.find_first_of("<&\"'=") != std::string_view::npos ||
+            (tag[0] >= '0' && tag[0] <= '9') || tag[0] == '-' || tag[0] == '.')
+            return Scan::Malformed;
+        attributes_.clear();
+        bool selfClosing = false;
+        for (;;) {
+            const size_t gap = p;
+            while (p < end_ && isXmlSpace(at(p)[0]))
+                ++p;
+            if (p >= end_)
+                return Scan::Incomplete;
+            const char c = at(p)[0];
+            if (c == '>') {
+                ++p;
+                break;
+            }
+            if (c == '/') {
+                if (p + 1 >= end_)
+                    return Scan::Incomplete;
+                if (at(p + 1)[0] != '>')
+                    return Scan::Malformed;
+                selfClosing = true;
+                p += 2;
+                break;
+            }
+            if (p == gap)
+                return Scan::Malformed;
+            const size_t nameStart = p;
+            while (p < end_ && !isXmlSpace(at(p)[0]) && at(p)[0] != '=' &&
+                   at(p)[0] != '>' && at(p)[0] != '/')
+                ++p;
+            const std::string_view attributeName(at(nameStart), p - nameStart);
+            while (p < end_ && isXmlSpace(at(p)[0]))
+                ++p;
+            if (p >= end_)
+                return Scan::Incomplete;
+            if (attributeName.empty() || at(p)[0] != '=')
+                return Scan::Malformed;
+            ++p;
+            while (p < end_ && isXmlSpace(at(p)[0]))
+                ++p;
+            if (p >= end_)
+                return Scan::Incomplete;
+            const char quote = at(p)[0];
+            if (quote != '"' && quote != '\'')
+                return Scan::Malformed;
+            const void *closing = std::memchr(at(p + 1), quote, end_ - p - 1);
+            if (!closing)
+                return Scan::Incomplete;
+            const size_t valueEnd = size_t(static_cast<const char *>(closing) - buffer_.data());
+            const std::string_view value(at(p + 1), valueEnd - p - 1);
+            if (value.find('<') != std::string_view::npos)
+                return Scan::Malformed;
+            attributes_.emplace_back(attributeName, value);
+            p = valueEnd + 1;
+        }
+        stack_.emplace_back(tag);
+        name_ = stack_.back();
+        pos_ = p;
+        closePending_ = selfClosing;
+        token_ = Token::Start;
+        return Scan::Token;
     }
 
     ZipEntry entry_;
-    XML_Parser parser_;
-    bool suspended_ = false;
+    std::vector<char> buffer_;
+    size_t pos_ = 0;
+    size_t end_ = 0;
+    qint64 lines_ = 0;
     bool finished_ = false;
-    bool rejected_ = false;
+    bool failed_ = false;
+    Problem problem_ = Problem::None;
+    Token token_ = Token::Finished;
+    std::vector<std::string> stack_;
+    std::string endName_;
+    std::string_view name_;
+    bool closePending_ = false;
+    bool rootClosed_ = false;
+    std::vector<std::pair<std::string_view, std::string_view>> attributes_;
+    std::string_view text_;
+    std::string textBuffer_;
+    std::string scratch_;
 };
 
 // Collects the text of <t> runs inside an element (<si>, <is>), leaving out phonetic hints (<rPh>).
@@ -334,6 +661,7 @@ public:
         if (index < 0)
             throw ReadError(QStringLiteral("工作簿%1中没有工作表%2").arg(path(), table));
         openSheet(sheetParts_[index]);
+        sheetIndex_ = index;
         // The first row names the columns.
         dimension_ = {};
         QVariantList header;
@@ -360,7 +688,6 @@ public:
         columnCount_ = count;
         headerRow_ = headerRow;
         expectedRow_ = headerRow + 1;
-        sheetIndex_ = index;
         rowCount_ = -1;
         if (dimension_.valid && headerRow > 0)
             rowCount_ = std::max<qint64>(0, dimension_.lastRow - headerRow);
@@ -466,30 +793,38 @@ private:
 
     void readSharedStrings()
     {
-        ExpatStream xml(archive_, QStringLiteral("xl/sharedStrings.xml"));
+        XmlScanner xml(archive_, QStringLiteral("xl/sharedStrings.xml"));
         if (!xml.exists())
             return;
         RunCollector item;
         bool inItem = false;
-        xml.onStart = [&](std::string_view name, const XML_Char **) {
-            if (name == "si") {
-                item.begin();
-                inItem = true;
-            } else if (inItem) {
-                item.start(name);
+        for (;;) {
+            switch (xml.next()) {
+            case XmlScanner::Token::Start:
+                if (xml.name() == "si") {
+                    item.begin();
+                    inItem = true;
+                } else if (inItem) {
+                    item.start(xml.name());
+                }
+                break;
+            case XmlScanner::Token::End:
+                if (xml.name() == "si") {
+                    shared_ << item.result();
+                    inItem = false;
+                } else if (inItem) {
+                    item.end(xml.name());
+                }
+                break;
+            case XmlScanner::Token::Text:
+                item.text(xml.text());
+                break;
+            case XmlScanner::Token::Finished:
+                return;
+            case XmlScanner::Token::Failed:
+                throw ReadError(damaged(path()));
             }
-        };
-        xml.onEnd = [&](std::string_view name) {
-            if (name == "si") {
-                shared_ << item.result();
-                inItem = false;
-            } else if (inItem) {
-                item.end(name);
-            }
-        };
-        xml.onText = [&](std::string_view text) { item.text(text); };
-        if (xml.parse() != ExpatStream::Result::Finished)
-            throw ReadError(damaged(path()));
+        }
     }
 
     void readStyles()
@@ -522,17 +857,9 @@ private:
     void openSheet(const QString &part)
     {
         closeSheet();
-        sheet_ = std::make_unique<ExpatStream>(archive_, part);
+        sheet_ = std::make_unique<XmlScanner>(archive_, part);
         if (!sheet_->exists())
             throw ReadError(damaged(path()));
-        sheet_->onStart = [this](std::string_view name, const XML_Char **attributes) { sheetStart(name, attributes); };
-        sheet_->onEnd = [this](std::string_view name) { sheetEnd(name); };
-        sheet_->onText = [this](std::string_view text) {
-            if (inValue_)
-                value_.append(text);
-            else if (inInline_)
-                inline_.text(text);
-        };
         pending_.clear();
         pendingRow_ = 0;
         rowsRead_ = 0;
@@ -548,7 +875,7 @@ private:
                             .arg(path(), sheetNames_.value(sheetIndex_), sheet_->errorString()));
     }
 
-    void sheetStart(std::string_view name, const XML_Char **attributes)
+    void sheetStart(std::string_view name)
     {
         if (inCell_) {
             if (name == "v") {
@@ -564,26 +891,25 @@ private:
         } else if (name == "c" && inRow_) {
             int column = nextColumn_;
             qint64 cellRow = 0;
-            const XML_Char *ref = attribute(attributes, "r");
-            if (ref && *ref && !parseCellReference(std::string_view(ref), column, cellRow))
+            const auto ref = sheet_->attribute("r");
+            if (ref && !ref->empty() && !parseCellReference(*ref, column, cellRow))
                 return sheet_->reject();
             if (column > 16384)
                 return sheet_->reject();
             nextColumn_ = column + 1;
             cellColumn_ = column;
-            const XML_Char *type = attribute(attributes, "t");
-            cellType_ = type ? type : "";
+            cellType_ = sheet_->attribute("t").value_or(std::string_view());
             cellStyle_ = 0;
-            if (const XML_Char *style = attribute(attributes, "s"))
-                std::from_chars(style, style + std::strlen(style), cellStyle_);
+            if (const auto style = sheet_->attribute("s"))
+                std::from_chars(style->data(), style->data() + style->size(), cellStyle_);
             value_.clear();
             hasValue_ = hasInline_ = false;
             inCell_ = true;
         } else if (name == "row") {
-            const XML_Char *r = attribute(attributes, "r");
+            const auto r = sheet_->attribute("r");
             qint64 number = lastRowNumber_ + 1;
-            if (r && *r) {
-                const std::string_view text(r);
+            if (r && !r->empty()) {
+                const std::string_view text(*r);
                 const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
                 if (error != std::errc() || end != text.data() + text.size())
                     number = lastRowNumber_ + 1;
@@ -596,8 +922,8 @@ private:
             nextColumn_ = 1;
             inRow_ = true;
         } else if (name == "dimension") {
-            if (const XML_Char *ref = attribute(attributes, "ref"))
-                readDimension(std::string_view(ref));
+            if (const auto ref = sheet_->attribute("ref"))
+                readDimension(*ref);
         }
     }
 
@@ -622,7 +948,6 @@ private:
         } else if (name == "row" && inRow_) {
             inRow_ = false;
             rowReady_ = true;
-            sheet_->suspend();
         }
     }
 
@@ -630,15 +955,23 @@ private:
     bool readRow(QVariantList &cells, qint64 &number)
     {
         while (!rowReady_) {
-            switch (sheet_->parse()) {
-            case ExpatStream::Result::Failed:
+            switch (sheet_->next()) {
+            case XmlScanner::Token::Start:
+                sheetStart(sheet_->name());
+                break;
+            case XmlScanner::Token::End:
+                sheetEnd(sheet_->name());
+                break;
+            case XmlScanner::Token::Text:
+                if (inValue_)
+                    value_.append(sheet_->text());
+                else if (inInline_)
+                    inline_.text(sheet_->text());
+                break;
+            case XmlScanner::Token::Failed:
                 sheetDamaged();
-            case ExpatStream::Result::Finished:
-                if (!rowReady_)
-                    return false;
-                break;
-            case ExpatStream::Result::Suspended:
-                break;
+            case XmlScanner::Token::Finished:
+                return false;
             }
         }
         rowReady_ = false;
@@ -717,7 +1050,7 @@ private:
     std::vector<bool> dateStyles_;
     bool date1904_ = false;
 
-    std::unique_ptr<ExpatStream> sheet_;
+    std::unique_ptr<XmlScanner> sheet_;
     // The sheet's parse: the row and cell being read.
     QVariantList rowCells_;
     qint64 rowNumber_ = 0;

@@ -1,5 +1,5 @@
 #pragma once
-// Excel workbooks (.xlsx) through libzip, each sheet parsed by expat as it inflates.
+// Excel workbooks (.xlsx) through libzip, each sheet parsed as it inflates.
 
 #include "source_reader.h"
 

@@ -70,6 +70,8 @@ private Q_SLOTS:
     void accessJet3();
     void accessJet4Unicode();
     void xlsxBuiltByHand();
+    void xlsxMarkup_data();
+    void xlsxMarkup();
     void xlsxWrittenAndReadBack_data();
     void xlsxWrittenAndReadBack();
     void xlsFromXlwt();
@@ -211,6 +213,58 @@ void TestTransferIo::xlsxBuiltByHand()
     QCOMPARE(reader->rowCount(), 0);
     QVariantList row;
     QVERIFY(!reader->next(row));
+}
+
+// Sheets written by other programs: the XML forms a sheet may take, and broken markup, which fails
+// the sheet with a message instead of giving rows.
+void TestTransferIo::xlsxMarkup_data()
+{
+    QTest::addColumn<QByteArray>("sheet");
+    QTest::addColumn<QStringList>("cells"); // the data row; empty when the sheet is refused
+    const QByteArray head = "<?xml version=\"1.0\"?><worksheet><sheetData><row r=\"1\"><c t=\"inlineStr\"><is><t>甲</t></is></c>"
+                            "<c t=\"inlineStr\"><is><t>乙</t></is></c></row>";
+    const auto sheet = [&](const QByteArray &row) { return head + row + "</sheetData></worksheet>"; };
+    QTest::newRow("references") << sheet("<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>&lt;a&gt;&amp;&quot;&apos;"
+                                         "&#20013;&#x6587;</t></is></c><c r=\"B2\" t=\"str\"><v>x&#x9;y</v></c></row>")
+                                << QStringList{"<a>&\"'中文", "x\ty"};
+    QTest::newRow("cdata, comment, instruction")
+        << sheet("<!-- 注释 --><row r=\"2\"><?pi x?><c t=\"inlineStr\"><is><t><![CDATA[<b>&amp;]]></t></is></c>"
+                 "<c><v>5</v><!--x--></c></row>")
+        << QStringList{"<b>&amp;", "5"};
+    QTest::newRow("prefixes, quotes, blanks, empty cells")
+        << QByteArray("\xEF\xBB\xBF<x:worksheet xmlns:x=\"urn:x\"><x:sheetData><x:row r='1'><x:c t='inlineStr'><x:is>"
+                      "<x:t>甲</x:t></x:is></x:c><x:c t='inlineStr'><x:is><x:t>乙</x:t></x:is></x:c></x:row>\n"
+                      "<x:row r = '2' ><x:c r='A2'/><x:c r = \"B2\"\tt=\"b\" ><x:v >1</x:v ></x:c ></x:row></x:sheetData></x:worksheet>\n")
+        << QStringList{"NULL", "True"};
+    QTest::newRow("mismatched end tag") << sheet("<row r=\"2\"><c t=\"inlineStr\"><is><t>x</is></t></c></row>") << QStringList();
+    QTest::newRow("cut short") << head + "<row r=\"2\"><c t=\"inlineStr\"><is><t>x</t></is></c></row></sheetData>" << QStringList();
+    QTest::newRow("cut inside a tag") << head + "<row r=\"2\"><c t=\"inl" << QStringList();
+    QTest::newRow("unknown entity") << sheet("<row r=\"2\"><c t=\"str\"><v>a&nbsp;b</v></c></row>") << QStringList();
+    QTest::newRow("document type") << "<!DOCTYPE worksheet [<!ENTITY a \"b\">]>" + sheet({}) << QStringList();
+    QTest::newRow("invalid UTF-8") << sheet("<row r=\"2\"><c t=\"str\"><v>\xE4\xB8</v></c></row>") << QStringList();
+    QTest::newRow("unquoted attribute") << sheet("<row r=2><c><v>1</v></c></row>") << QStringList();
+    QTest::newRow("text after the end") << sheet({}) + "x" << QStringList();
+    QTest::newRow("second root") << sheet({}) + "<worksheet/>" << QStringList();
+}
+
+void TestTransferIo::xlsxMarkup()
+{
+    QFETCH(QByteArray, sheet);
+    QFETCH(QStringList, cells);
+    const QString path = tmp_.filePath("标记.xlsx");
+    writeZip(path, {{"xl/_rels/workbook.xml.rels", Rels}, {"xl/workbook.xml", Workbook}, {"xl/worksheets/sheet1.xml", sheet}});
+    auto reader = openSource(path);
+    try {
+        reader->select("客户");
+        QCOMPARE(reader->columns(), QStringList({"甲", "乙"}));
+        const auto rows = readAll(*reader);
+        QVERIFY2(!cells.isEmpty(), "read without an error");
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(texts(rows[0]), cells);
+    } catch (const ReadError &e) {
+        QVERIFY2(cells.isEmpty(), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("工作表客户已损坏")), qPrintable(e.message()));
+    }
 }
 
 void TestTransferIo::xlsxWrittenAndReadBack_data()
