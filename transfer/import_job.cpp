@@ -3,7 +3,13 @@
 #include "data/sql_text.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 namespace transfer {
 
@@ -15,6 +21,75 @@ struct Stop {
 };
 
 QString fitted(const QString &text) { return text.size() > 20 ? text.left(20) + QStringLiteral("…") : text; }
+
+// Encoded batches handed from the reading thread to the sending one, at most `capacity` waiting.
+// The reading side ends with finish() or fail(); the sending side can stop() it.
+class BatchQueue {
+public:
+    explicit BatchQueue(size_t capacity) : capacity_(capacity) {}
+
+    // Waits for room; false once stopped.
+    bool push(QByteArray batch)
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return stopped_ || batches_.size() < capacity_; });
+        if (stopped_)
+            return false;
+        batches_.push_back(std::move(batch));
+        changed_.notify_all();
+        return true;
+    }
+    void finish()
+    {
+        std::lock_guard lock(mutex_);
+        done_ = true;
+        changed_.notify_all();
+    }
+    void fail(std::exception_ptr error)
+    {
+        std::lock_guard lock(mutex_);
+        error_ = std::move(error);
+        done_ = true;
+        changed_.notify_all();
+    }
+    void stop()
+    {
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+        changed_.notify_all();
+    }
+
+    // The next batch, waiting up to `ms` milliseconds for it; nothing when none came in that time
+    // or all have been taken. Rethrows what stopped the reading side, at once.
+    std::optional<QByteArray> pop(int ms)
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return done_ || !batches_.empty(); });
+        if (error_)
+            std::rethrow_exception(std::exchange(error_, nullptr));
+        if (batches_.empty())
+            return std::nullopt;
+        QByteArray batch = std::move(batches_.front());
+        batches_.pop_front();
+        changed_.notify_all();
+        return batch;
+    }
+    // True when the reading side finished and every batch has been taken.
+    bool finished()
+    {
+        std::lock_guard lock(mutex_);
+        return done_ && batches_.empty();
+    }
+
+private:
+    const size_t capacity_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<QByteArray> batches_;
+    std::exception_ptr error_;
+    bool done_ = false;
+    bool stopped_ = false;
+};
 
 } // namespace
 
@@ -251,45 +326,71 @@ void ImportJob::stage(SourceReader &reader, const QList<std::pair<int, QString>>
     const QStringList names = reader.columns();
     const QString table = reader.selected();
     reader.select(table); // from the first data row, whatever the preview showed
+
+    // The file is read, checked and encoded on a thread of its own while this one sends the batches
+    // before, so that reading and the server's storing overlap. Two batches wait at most.
+    BatchQueue queue(2);
+    std::atomic<qint64> read = 0;
+    std::thread reading([&] {
+        try {
+            QVariantList row;
+            QByteArray batch;
+            wire::RowWriter writer(batch);
+            qint64 pending = 0;
+            qint64 rows = 0;
+            while (reader.next(row)) {
+                read.store(++rows, std::memory_order_relaxed);
+                if (pending == 0)
+                    writer.beginRows();
+                writer.beginRow(quint64(sent.size()));
+                for (const Slot &slot : sent) {
+                    if (slot.source < 0) {
+                        writer.value(slot.value);
+                        continue;
+                    }
+                    try {
+                        writer.value(fieldValue(row.value(slot.source), slot.field, names.value(slot.source)));
+                    } catch (Stop &stop) {
+                        stop.message.prepend(reader.rowPlace(rows));
+                        throw;
+                    }
+                }
+                if (++pending == BatchSize || batch.size() >= BatchBytes) {
+                    writer.endRows();
+                    if (!queue.push(std::exchange(batch, {})))
+                        return;
+                    pending = 0;
+                }
+            }
+            if (pending > 0) {
+                writer.endRows();
+                queue.push(std::move(batch));
+            }
+            queue.finish();
+        } catch (...) {
+            queue.fail(std::current_exception());
+        }
+    });
+    // Whatever ends the sending, the reading thread is stopped before the reader goes away.
+    const auto joined = qScopeGuard([&] {
+        queue.stop();
+        reading.join();
+    });
     QElapsedTimer clock;
     clock.start();
-    QVariantList row;
-    QByteArray batch;
-    wire::RowWriter writer(batch);
-    qint64 pending = 0;
-    const auto send = [&] {
-        writer.endRows();
-        dm_.sk.insertRows(staging.provider(), StageTable, columns, batch);
-        batch.clear();
-        pending = 0;
-    };
-    while (reader.next(row)) {
-        ++rows_;
-        if (pending == 0)
-            writer.beginRows();
-        writer.beginRow(quint64(sent.size()));
-        for (const Slot &slot : sent) {
-            if (slot.source < 0) {
-                writer.value(slot.value);
-                continue;
-            }
-            try {
-                writer.value(fieldValue(row.value(slot.source), slot.field, names.value(slot.source)));
-            } catch (Stop &stop) {
-                stop.message.prepend(reader.rowPlace(rows_));
-                throw;
-            }
-        }
-        if (++pending == BatchSize || batch.size() >= BatchBytes)
-            send();
+    for (;;) {
+        const std::optional<QByteArray> batch = queue.pop(200);
+        if (batch)
+            dm_.sk.insertRows(staging.provider(), StageTable, columns, *batch);
+        else if (queue.finished())
+            break;
         if (clock.elapsed() >= 200) {
             clock.restart();
-            if (progress && !progress(rows_))
+            if (progress && !progress(read.load(std::memory_order_relaxed)))
                 throw Cancelled{};
         }
     }
-    if (pending > 0)
-        send();
+    rows_ = read.load();
     if (progress && !progress(rows_))
         throw Cancelled{};
 }
