@@ -70,6 +70,9 @@ private:
 
 std::unique_ptr<Store> sqliteStore(const QString &dataDir)
 {
+    // SQLite's memory statistics take a lock shared by all connections on every allocation, and
+    // nothing reads them. Only possible before the first connection; later it changes nothing.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     return std::make_unique<SqliteStore>(dataDir);
 }
 

@@ -716,31 +716,29 @@ public:
     {
         if (selected_.isEmpty())
             return false;
-        row.fill(QVariant(), columnCount_);
         if (pendingRow_ > 0) {
             // A gap before the row already read: empty rows, as the sheet shows them.
             if (expectedRow_ < pendingRow_) {
+                row.fill(QVariant(), columnCount_);
                 ++expectedRow_;
                 return true;
             }
-            row = pending_;
-            pending_.clear();
+            row = std::exchange(pending_, {});
             pendingRow_ = 0;
             ++expectedRow_;
             return true;
         }
-        QVariantList cells;
         qint64 number = 0;
-        if (!readRow(cells, number))
+        if (!readRow(row, number))
             return false;
-        placeCells(cells);
+        placeCells(row);
         if (number > expectedRow_) {
-            pending_ = cells;
+            pending_ = std::exchange(row, {});
+            row.fill(QVariant(), columnCount_);
             pendingRow_ = number;
             ++expectedRow_;
             return true;
         }
-        row = cells;
         expectedRow_ = number + 1;
         return true;
     }
@@ -975,8 +973,9 @@ private:
             }
         }
         rowReady_ = false;
-        cells = std::move(rowCells_);
-        rowCells_ = QVariantList();
+        // The caller's last row lends its storage to the next one.
+        cells.swap(rowCells_);
+        rowCells_.clear();
         number = rowNumber_;
         if (progress_ && ++rowsRead_ % 4096 == 0 && !progress_(rowsRead_))
             throw Cancelled{};
