@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
+#include <QStringEncoder>
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
@@ -304,6 +305,7 @@ void ImportJob::stage(SourceReader &reader, const QList<std::pair<int, QString>>
         int source = -1; // the file's column, or -1 for the events' value
         QVariant value;
         wire::Column field;
+        bool text = false; // a text or memo field
     };
     std::vector<Slot> sent;
     QStringList columns;
@@ -312,7 +314,8 @@ void ImportJob::stage(SourceReader &reader, const QList<std::pair<int, QString>>
         if (fields[i].name.compare(QStringLiteral("ID"), Qt::CaseInsensitive) == 0)
             continue;
         const bool setOnPost = inserted[i].isNull() != posted[i].isNull() || inserted[i] != posted[i];
-        Slot slot{-1, posted[i], fields[i]};
+        Slot slot{-1, posted[i], fields[i],
+                  fields[i].type == wire::FieldType::String || fields[i].type == wire::FieldType::Memo};
         if (!setOnPost)
             for (const auto &[source, field] : assignments)
                 if (field.compare(fields[i].name, Qt::CaseInsensitive) == 0)
@@ -334,6 +337,9 @@ void ImportJob::stage(SourceReader &reader, const QList<std::pair<int, QString>>
     std::thread reading([&] {
         try {
             QVariantList row;
+            const QVariant none;
+            QStringEncoder utf8Encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+            QByteArray utf8;
             QByteArray batch;
             wire::RowWriter writer(batch);
             qint64 pending = 0;
@@ -348,8 +354,20 @@ void ImportJob::stage(SourceReader &reader, const QList<std::pair<int, QString>>
                         writer.value(slot.value);
                         continue;
                     }
+                    // Text for a text field that fits goes straight in; anything else is checked
+                    // and converted by fieldValue.
+                    const QVariant &value = slot.source < row.size() ? row.at(slot.source) : none;
+                    if (slot.text && value.typeId() == QMetaType::QString) {
+                        const QString &text = *static_cast<const QString *>(value.constData());
+                        if (slot.field.size <= 0 || text.size() <= slot.field.size) {
+                            utf8.resize(utf8Encoder.requiredSpace(text.size()));
+                            const char *end = utf8Encoder.appendToBuffer(utf8.data(), text);
+                            writer.text(utf8.constData(), end - utf8.constData());
+                            continue;
+                        }
+                    }
                     try {
-                        writer.value(fieldValue(row.value(slot.source), slot.field, names.value(slot.source)));
+                        writer.value(fieldValue(value, slot.field, names.value(slot.source)));
                     } catch (Stop &stop) {
                         stop.message.prepend(reader.rowPlace(rows));
                         throw;
@@ -382,7 +400,7 @@ void ImportJob::stage(SourceReader &reader, const QList<std::pair<int, QString>>
         const std::optional<QByteArray> batch = queue.pop(200);
         if (batch)
             dm_.sk.insertRows(staging.provider(), StageTable, columns, *batch);
-        else if (queue.finished())
+        if (!batch && queue.finished())
             break;
         if (clock.elapsed() >= 200) {
             clock.restart();
