@@ -1,5 +1,6 @@
 #include "import_job.h"
 
+#include "core/bounded_queue.h"
 #include "data/sql_text.h"
 
 #include <QElapsedTimer>
@@ -7,9 +8,6 @@
 #include <QStringEncoder>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <thread>
 
 namespace transfer {
@@ -22,75 +20,6 @@ struct Stop {
 };
 
 QString fitted(const QString &text) { return text.size() > 20 ? text.left(20) + QStringLiteral("…") : text; }
-
-// Encoded batches handed from the reading thread to the sending one, at most `capacity` waiting.
-// The reading side ends with finish() or fail(); the sending side can stop() it.
-class BatchQueue {
-public:
-    explicit BatchQueue(size_t capacity) : capacity_(capacity) {}
-
-    // Waits for room; false once stopped.
-    bool push(QByteArray batch)
-    {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return stopped_ || batches_.size() < capacity_; });
-        if (stopped_)
-            return false;
-        batches_.push_back(std::move(batch));
-        changed_.notify_all();
-        return true;
-    }
-    void finish()
-    {
-        std::lock_guard lock(mutex_);
-        done_ = true;
-        changed_.notify_all();
-    }
-    void fail(std::exception_ptr error)
-    {
-        std::lock_guard lock(mutex_);
-        error_ = std::move(error);
-        done_ = true;
-        changed_.notify_all();
-    }
-    void stop()
-    {
-        std::lock_guard lock(mutex_);
-        stopped_ = true;
-        changed_.notify_all();
-    }
-
-    // The next batch, waiting up to `ms` milliseconds for it; nothing when none came in that time
-    // or all have been taken. Rethrows what stopped the reading side, at once.
-    std::optional<QByteArray> pop(int ms)
-    {
-        std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return done_ || !batches_.empty(); });
-        if (error_)
-            std::rethrow_exception(std::exchange(error_, nullptr));
-        if (batches_.empty())
-            return std::nullopt;
-        QByteArray batch = std::move(batches_.front());
-        batches_.pop_front();
-        changed_.notify_all();
-        return batch;
-    }
-    // True when the reading side finished and every batch has been taken.
-    bool finished()
-    {
-        std::lock_guard lock(mutex_);
-        return done_ && batches_.empty();
-    }
-
-private:
-    const size_t capacity_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<QByteArray> batches_;
-    std::exception_ptr error_;
-    bool done_ = false;
-    bool stopped_ = false;
-};
 
 } // namespace
 
@@ -332,7 +261,7 @@ void ImportJob::stage(SourceReader &reader, const QList<std::pair<int, QString>>
 
     // The file is read, checked and encoded on a thread of its own while this one sends the batches
     // before, so that reading and the server's storing overlap. Two batches wait at most.
-    BatchQueue queue(2);
+    core::BoundedQueue<QByteArray> queue(2);
     std::atomic<qint64> read = 0;
     std::thread reading([&] {
         try {
@@ -397,7 +326,7 @@ void ImportJob::stage(SourceReader &reader, const QList<std::pair<int, QString>>
     QElapsedTimer clock;
     clock.start();
     for (;;) {
-        const std::optional<QByteArray> batch = queue.pop(200);
+        const std::optional<QByteArray> batch = queue.pop(std::chrono::milliseconds(200));
         if (batch)
             dm_.sk.insertRows(staging.provider(), StageTable, columns, *batch);
         if (!batch && queue.finished())

@@ -1,5 +1,7 @@
 #include "xlsx_reader.h"
 
+#include "core/bounded_queue.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <zip.h>
 
 namespace transfer {
@@ -202,6 +205,52 @@ bool decodeReferences(std::string_view raw, std::string &out)
     return true;
 }
 
+// A zip entry inflated on a thread of its own, a few chunks ahead of its parse.
+class InflatedAhead {
+public:
+    static constexpr qint64 Chunk = 256 * 1024;
+
+    InflatedAhead(zip_t *archive, const QString &name) : entry_(archive, name)
+    {
+        if (entry_.exists())
+            thread_ = std::thread([this] { run(); });
+    }
+    ~InflatedAhead()
+    {
+        chunks_.stop();
+        if (thread_.joinable())
+            thread_.join();
+    }
+    InflatedAhead(const InflatedAhead &) = delete;
+    InflatedAhead &operator=(const InflatedAhead &) = delete;
+
+    bool exists() const { return entry_.exists(); }
+    // The next chunk; nothing at the end of the entry. Throws EntryFailed.
+    std::optional<QByteArray> next() { return chunks_.pop(); }
+
+    struct EntryFailed {};
+
+private:
+    void run()
+    {
+        for (;;) {
+            QByteArray chunk(Chunk, Qt::Uninitialized);
+            const qint64 n = entry_.read(chunk.data(), Chunk);
+            if (n < 0 || entry_.failed())
+                return chunks_.fail(std::make_exception_ptr(EntryFailed{}));
+            if (n == 0)
+                return chunks_.finish();
+            chunk.truncate(n);
+            if (!chunks_.push(std::move(chunk)))
+                return;
+        }
+    }
+
+    ZipEntry entry_;
+    core::BoundedQueue<QByteArray> chunks_{4};
+    std::thread thread_;
+};
+
 // A large part (a sheet, the shared strings) read as it inflates by a pull parser made for these
 // machine-written parts, several times faster than a general parser: elements, attributes, text
 // with the five named entities and character references, CDATA, comments and processing
@@ -277,7 +326,6 @@ public:
 private:
     enum class Scan { Token, Incomplete, Malformed };
     enum class Problem { None, Malformed, Incomplete };
-    static constexpr size_t Chunk = 256 * 1024;
     // A single token (a text, a tag) longer than this is not a worksheet's.
     static constexpr size_t MaxToken = 64 * 1024 * 1024;
 
@@ -289,7 +337,7 @@ private:
         return Token::Failed;
     }
 
-    // Keeps the unread part and reads at least as much again; false at the end of the part or on
+    // Keeps the unread part and adds at least as much again; false at the end of the part or on
     // failure.
     bool more()
     {
@@ -301,26 +349,33 @@ private:
             end_ -= pos_;
             pos_ = 0;
         }
-        const size_t want = std::max(Chunk, end_);
-        if (end_ + want > MaxToken) {
-            fail(Problem::Malformed);
-            return false;
+        const size_t before = end_;
+        const size_t want = std::max(size_t(InflatedAhead::Chunk), end_);
+        while (end_ - before < want) {
+            std::optional<QByteArray> chunk;
+            try {
+                chunk = entry_.next();
+            } catch (const InflatedAhead::EntryFailed &) {
+                fail(Problem::Incomplete);
+                return false;
+            }
+            if (!chunk) {
+                finished_ = true;
+                break;
+            }
+            if (end_ + size_t(chunk->size()) > MaxToken) {
+                fail(Problem::Malformed);
+                return false;
+            }
+            if (buffer_.size() < end_ + size_t(chunk->size()))
+                buffer_.resize(std::max(end_ + size_t(chunk->size()), 2 * buffer_.size()));
+            std::memcpy(buffer_.data() + end_, chunk->constData(), size_t(chunk->size()));
+            if (!started_ && chunk->startsWith("\xEF\xBB\xBF"))
+                pos_ = 3;
+            started_ = true;
+            end_ += size_t(chunk->size());
         }
-        if (buffer_.size() < end_ + want)
-            buffer_.resize(end_ + want);
-        const qint64 n = entry_.read(buffer_.data() + end_, qint64(want));
-        if (n < 0 || entry_.failed()) {
-            fail(Problem::Incomplete);
-            return false;
-        }
-        if (n == 0) {
-            finished_ = true;
-            return false;
-        }
-        if (end_ == 0 && lines_ == 0 && n >= 3 && std::memcmp(buffer_.data(), "\xEF\xBB\xBF", 3) == 0)
-            pos_ = 3;
-        end_ += size_t(n);
-        return true;
+        return end_ > before;
     }
 
     const char *at(size_t i) const { return buffer_.data() + i; }
@@ -501,11 +556,12 @@ private:
         return Scan::Token;
     }
 
-    ZipEntry entry_;
+    InflatedAhead entry_;
     std::vector<char> buffer_;
     size_t pos_ = 0;
     size_t end_ = 0;
     qint64 lines_ = 0;
+    bool started_ = false;
     bool finished_ = false;
     bool failed_ = false;
     Problem problem_ = Problem::None;
