@@ -259,13 +259,31 @@ void ImportJob::stage(SourceReader &reader, const QList<std::pair<int, QString>>
     const QString table = reader.selected();
     reader.select(table); // from the first data row, whatever the preview showed
 
-    // The file is read, checked and encoded on a thread of its own while this one sends the batches
-    // before, so that reading and the server's storing overlap. Two batches wait at most.
+    // Three stages overlap: one thread reads the file, a second checks and encodes its rows, and
+    // this one sends the batches. Two blocks of rows and two batches wait at most.
+    core::BoundedQueue<std::vector<QVariantList>> blocks(2);
     core::BoundedQueue<QByteArray> queue(2);
     std::atomic<qint64> read = 0;
     std::thread reading([&] {
         try {
+            std::vector<QVariantList> block;
             QVariantList row;
+            qint64 rows = 0;
+            while (reader.next(row)) {
+                read.store(++rows, std::memory_order_relaxed);
+                block.push_back(std::move(row));
+                if (block.size() == RowBlock && !blocks.push(std::exchange(block, {})))
+                    return;
+            }
+            if (!block.empty())
+                blocks.push(std::move(block));
+            blocks.finish();
+        } catch (...) {
+            blocks.fail(std::current_exception());
+        }
+    });
+    std::thread encoding([&] {
+        try {
             const QVariant none;
             QStringEncoder utf8Encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
             QByteArray utf8;
@@ -273,40 +291,42 @@ void ImportJob::stage(SourceReader &reader, const QList<std::pair<int, QString>>
             wire::RowWriter writer(batch);
             qint64 pending = 0;
             qint64 rows = 0;
-            while (reader.next(row)) {
-                read.store(++rows, std::memory_order_relaxed);
-                if (pending == 0)
-                    writer.beginRows();
-                writer.beginRow(quint64(sent.size()));
-                for (const Slot &slot : sent) {
-                    if (slot.source < 0) {
-                        writer.value(slot.value);
-                        continue;
-                    }
-                    // Text for a text field that fits goes straight in; anything else is checked
-                    // and converted by fieldValue.
-                    const QVariant &value = slot.source < row.size() ? row.at(slot.source) : none;
-                    if (slot.text && value.typeId() == QMetaType::QString) {
-                        const QString &text = *static_cast<const QString *>(value.constData());
-                        if (slot.field.size <= 0 || text.size() <= slot.field.size) {
-                            utf8.resize(utf8Encoder.requiredSpace(text.size()));
-                            const char *end = utf8Encoder.appendToBuffer(utf8.data(), text);
-                            writer.text(utf8.constData(), end - utf8.constData());
+            while (const std::optional<std::vector<QVariantList>> block = blocks.pop()) {
+                for (const QVariantList &row : *block) {
+                    ++rows;
+                    if (pending == 0)
+                        writer.beginRows();
+                    writer.beginRow(quint64(sent.size()));
+                    for (const Slot &slot : sent) {
+                        if (slot.source < 0) {
+                            writer.value(slot.value);
                             continue;
                         }
+                        // Text for a text field that fits goes straight in; anything else is
+                        // checked and converted by fieldValue.
+                        const QVariant &value = slot.source < row.size() ? row.at(slot.source) : none;
+                        if (slot.text && value.typeId() == QMetaType::QString) {
+                            const QString &text = *static_cast<const QString *>(value.constData());
+                            if (slot.field.size <= 0 || text.size() <= slot.field.size) {
+                                utf8.resize(utf8Encoder.requiredSpace(text.size()));
+                                const char *end = utf8Encoder.appendToBuffer(utf8.data(), text);
+                                writer.text(utf8.constData(), end - utf8.constData());
+                                continue;
+                            }
+                        }
+                        try {
+                            writer.value(fieldValue(value, slot.field, names.value(slot.source)));
+                        } catch (Stop &stop) {
+                            stop.message.prepend(reader.rowPlace(rows));
+                            throw;
+                        }
                     }
-                    try {
-                        writer.value(fieldValue(value, slot.field, names.value(slot.source)));
-                    } catch (Stop &stop) {
-                        stop.message.prepend(reader.rowPlace(rows));
-                        throw;
+                    if (++pending == BatchSize || batch.size() >= BatchBytes) {
+                        writer.endRows();
+                        if (!queue.push(std::exchange(batch, {})))
+                            return;
+                        pending = 0;
                     }
-                }
-                if (++pending == BatchSize || batch.size() >= BatchBytes) {
-                    writer.endRows();
-                    if (!queue.push(std::exchange(batch, {})))
-                        return;
-                    pending = 0;
                 }
             }
             if (pending > 0) {
@@ -318,9 +338,11 @@ void ImportJob::stage(SourceReader &reader, const QList<std::pair<int, QString>>
             queue.fail(std::current_exception());
         }
     });
-    // Whatever ends the sending, the reading thread is stopped before the reader goes away.
+    // Whatever ends the sending, both threads are stopped before the reader goes away.
     const auto joined = qScopeGuard([&] {
         queue.stop();
+        blocks.stop();
+        encoding.join();
         reading.join();
     });
     QElapsedTimer clock;

@@ -43,6 +43,7 @@ class ImportJob {
 public:
     static constexpr int BatchSize = 1000;
     static constexpr qsizetype BatchBytes = 4 * 1024 * 1024; // a batch of long texts ends sooner
+    static constexpr size_t RowBlock = 250; // rows handed from reading to encoding at a time
     static inline const QString StageTable = QStringLiteral("#导入暂存");
 
     ImportJob(data::TDataModule1 &dm, core::MainState &state);
