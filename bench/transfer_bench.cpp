@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <charconv>
 #include <cstdio>
 #include <sqlite3.h>
 #include <xlsxwriter.h>
@@ -31,6 +32,18 @@ const QStringList Columns = {"公司名称", "联系人", "职务",     "电话"
 
 // Short enough for the narrowest of them (邮政编码, 10 characters).
 QString cell(qint64 row, int column) { return QStringLiteral("%1-%2").arg(row).arg(column); }
+
+// The same text made the way a raw loop makes it, into a buffer of its own without string
+// objects, so that the raw sides time SQLite and libxlsxwriter rather than Qt's formatting.
+// Returns the length; the text is terminated.
+int rawCell(qint64 row, int column, char (&buffer)[32])
+{
+    char *end = std::to_chars(buffer, buffer + 20, row).ptr;
+    *end++ = '-';
+    end = std::to_chars(end, buffer + 31, column).ptr;
+    *end = 0;
+    return int(end - buffer);
+}
 
 void writeSource(const QString &path, qint64 rows)
 {
@@ -122,8 +135,8 @@ int runSize(const QString &source, qint64 rows, const QString &folder)
                        -1, &insert, nullptr);
     for (qint64 r = 1; r <= rows; ++r) {
         for (int c = 0; c < Columns.size(); ++c) {
-            const QByteArray v = cell(r, c).toUtf8();
-            sqlite3_bind_text(insert, c + 1, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+            char v[32];
+            sqlite3_bind_text(insert, c + 1, v, rawCell(r, c, v), SQLITE_TRANSIENT);
         }
         sqlite3_step(insert);
         sqlite3_reset(insert);
@@ -150,8 +163,11 @@ int runSize(const QString &source, qint64 rows, const QString &folder)
     for (int c = 0; c < Columns.size(); ++c)
         worksheet_write_string(sheet, 0, lxw_col_t(c), Columns[c].toUtf8().constData(), nullptr);
     for (qint64 r = 1; r <= rows; ++r)
-        for (int c = 0; c < Columns.size(); ++c)
-            worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), cell(r, c).toUtf8().constData(), nullptr);
+        for (int c = 0; c < Columns.size(); ++c) {
+            char v[32];
+            rawCell(r, c, v);
+            worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), v, nullptr);
+        }
     workbook_close(workbook);
     const double rawWriteMs = t.nsecsElapsed() / 1e6;
 
