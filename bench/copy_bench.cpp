@@ -1,7 +1,8 @@
 // Copying an account set from SQLite into PostgreSQL (velbor-server --copy-account-set, end to end: the
 // SQLite reads, COPY text, the schema, identities, indexes and both sides' counts) against plain
 // COPY … FROM STDIN of the same rows into a table without indexes, the COPY text made beforehand, and
-// that COPY followed by the same indexes.
+// that COPY followed by the same indexes, and COPY of the same rows into the table as the account set has it,
+// its key and indexes in place.
 // Usage: bench_copy [ROWS] (default 1000000).
 
 #include "bench_support.h"
@@ -11,6 +12,7 @@
 #include "pg_rows.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -72,30 +74,45 @@ int main(int argc, char *argv[])
     const double readMs = timer.nsecsElapsed() / 1e6;
 
     PGconn *conn = PQconnectdb(conninfo.toUtf8().constData());
+    // COPY of the pieces into `target`, timed; returns the rows PostgreSQL took.
+    const auto copyInto = [&](const char *target, double &ms) {
+        timer.restart();
+        PQclear(PQexec(conn, QByteArray("COPY ").append(target).append(" FROM STDIN").constData()));
+        for (const QByteArray &piece : pieces)
+            PQputCopyData(conn, piece.constData(), int(piece.size()));
+        PQputCopyEnd(conn, nullptr);
+        PGresult *result = PQgetResult(conn);
+        ms = timer.nsecsElapsed() / 1e6;
+        const QByteArray copied = PQcmdTuples(result);
+        PQclear(result);
+        return copied;
+    };
     PQclear(PQexec(conn, "CREATE TABLE plain (LIKE bench.\"客户基本数据\")"));
-    timer.restart();
-    PQclear(PQexec(conn, "COPY plain FROM STDIN"));
-    for (const QByteArray &piece : pieces)
-        PQputCopyData(conn, piece.constData(), int(piece.size()));
-    PQputCopyEnd(conn, nullptr);
-    PGresult *result = PQgetResult(conn);
-    const double plainMs = timer.nsecsElapsed() / 1e6;
-    const QByteArray copied = PQcmdTuples(result);
-    PQclear(result);
+    double plainMs = 0;
+    const QByteArray copied = copyInto("plain", plainMs);
     const sql::PgDialect dialect;
     for (sql::ast::CreateIndex index : table.indexes) {
         index.table = QStringLiteral("plain");
         PQclear(PQexec(conn, dialect.createIndex(index).toUtf8().constData()));
     }
-    const double indexedMs = timer.nsecsElapsed() / 1e6;
+    const double indexedMs = timer.nsecsElapsed() / 1e6; // since the COPY began
+    // The rows sent into the table as the account set has it, its key and indexes kept row by row.
+    PQclear(PQexec(conn, "CREATE TABLE in_place (LIKE bench.\"客户基本数据\" INCLUDING ALL)"));
+    double inPlaceMs = 0;
+    const QByteArray copiedInPlace = copyInto("in_place", inPlaceMs);
     PQfinish(conn);
 
     std::printf("| rows | --copy-account-set (ms) | plain COPY (ms) | speed / plain COPY | plain COPY, then the "
-                "same %lld indexes (ms) | speed / that |\n|---:|---:|---:|---:|---:|---:|\n",
+                "same %lld indexes (ms) | speed / that | COPY into the table with its key and indexes (ms) | "
+                "speed / that |\n|---:|---:|---:|---:|---:|---:|---:|---:|\n",
                 static_cast<long long>(table.indexes.size()));
-    std::printf("| %lld | %.0f | %.0f | %.0f%% | %.0f | %.0f%% |\n", static_cast<long long>(rows), copyMs, plainMs,
-                100.0 * plainMs / copyMs, indexedMs, 100.0 * indexedMs / copyMs);
-    std::printf("(plain COPY took %s rows; reading them from SQLite as COPY text alone took %.0f ms)\n",
-                copied.constData(), readMs);
+    std::printf("| %lld | %.0f | %.0f | %.0f%% | %.0f | %.0f%% | %.0f | %.0f%% |\n", static_cast<long long>(rows), copyMs,
+                plainMs, 100.0 * plainMs / copyMs, indexedMs, 100.0 * indexedMs / copyMs, inPlaceMs,
+                100.0 * inPlaceMs / copyMs);
+    QFile load(QStringLiteral("/proc/loadavg"));
+    load.open(QIODevice::ReadOnly);
+    std::printf("(plain COPY took %s rows, the indexed table %s; reading them from SQLite as COPY text alone took "
+                "%.0f ms; load average at the end: %s)\n",
+                copied.constData(), copiedInPlace.constData(), readMs, load.readLine(15).trimmed().constData());
     return 0;
 }
