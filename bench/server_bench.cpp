@@ -2,7 +2,8 @@
 // 1,000,000-row directory table, on both backends in one run: the SQLite backend against the server's
 // engine on an in-process SQLite connection, the PostgreSQL backend against the server's translation
 // run straight through libpq. Prints a Markdown table of medians and ratios.
-// Usage: bench_server [ROWS [sqlite|postgres]] (default 1000000 rows, both backends).
+// Usage: bench_server [ROWS [sqlite|postgres|both [WORD…]]] (default 1000000 rows, both backends, every
+// operation; with words, only the operations whose names contain one of them).
 
 #include "bench_support.h"
 #include "client_login.h"
@@ -74,7 +75,7 @@ struct Measured {
 
 // Makes the directory table through `server`, has `fill` fill it and give the direct side, and times
 // each operation on both.
-std::vector<Measured> measure(testing::ServerFixture &server, const std::function<Direct()> &fill)
+std::vector<Measured> measure(testing::ServerFixture &server, const QStringList &only, const std::function<Direct()> &fill)
 {
     std::vector<Measured> out;
     if (!server.isRunning()) {
@@ -163,6 +164,10 @@ std::vector<Measured> measure(testing::ServerFixture &server, const std::functio
          [&] { direct.apply(changesFor(QString::number(++round))); }},
     };
     for (const Case &c : cases) {
+        if (!only.isEmpty() && std::none_of(only.begin(), only.end(), [&](const QString &part) {
+                return QString::fromUtf8(c.name).contains(part);
+            }))
+            continue;
         c.server();
         c.direct();
         const double s = bench::medianMs(c.runs, c.server);
@@ -179,18 +184,19 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? QByteArray(argv[1]).toInt() : bench::Rows;
-    const QByteArray only = argc > 2 ? QByteArray(argv[2]) : QByteArray();
+    const QByteArray backend = argc > 2 ? QByteArray(argv[2]) : QByteArray("both");
+    const QStringList only = app.arguments().mid(3);
     // As in the client: pages of rows come and go, and the heap keeps what they free.
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
     std::fprintf(stderr, "load average at start: %s\n", qPrintable(loadAverage()));
 
     std::vector<Measured> onSqlite, onPg;
-    if (only.isEmpty() || only == "sqlite") {
+    if (backend == "both" || backend == "sqlite") {
         testing::ServerFixture server;
         sqlite3 *db = nullptr;
         std::unique_ptr<sql::SqliteEngine> engine;
-        onSqlite = measure(server, [&] {
+        onSqlite = measure(server, only, [&] {
             const QString path = server.dataDir() + "/bench.db";
             std::fprintf(stderr, "SQLite: filling %d rows...\n", rows);
             bench::fillDirectoryTable(path, rows);
@@ -205,13 +211,13 @@ int main(int argc, char *argv[])
             };
         });
     }
-    if (only.isEmpty() || only == "postgres") {
+    if (backend == "both" || backend == "postgres") {
         const QString conninfo = bench::newPgDatabase();
         if (conninfo.isEmpty())
             return 1;
         testing::ServerFixture server({"--backend", "postgres", "--pg", conninfo});
         std::unique_ptr<bench::PgDirect> pg;
-        onPg = measure(server, [&] {
+        onPg = measure(server, only, [&] {
             pg = std::make_unique<bench::PgDirect>(conninfo, QStringLiteral("bench"));
             std::fprintf(stderr, "PostgreSQL: filling %d rows...\n", rows);
             bench::fillDirectoryTable(pg->connection(), rows);
