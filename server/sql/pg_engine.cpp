@@ -454,22 +454,28 @@ PgEngine::~PgEngine()
     PQfinish(conn_);
 }
 
-PgResult PgEngine::run(const QString &pgText, const QStringList &parameters, const QStringList &before)
+PgResult PgEngine::run(const QString &pgText, const QStringList &parameters)
+{
+    return std::move(runAll({{pgText, parameters}}).front());
+}
+
+std::vector<PgResult> PgEngine::runAll(const std::vector<PgStatement> &statements)
 {
     // A connection idle since the database went away fails only when used: a statement that starts
     // nothing yet (BEGIN, a read outside a transaction) is sent once more on a new connection.
     const bool idle = PQstatus(conn_) == CONNECTION_OK && PQtransactionStatus(conn_) == PQTRANS_IDLE;
     try {
-        return runOnce(pgText, parameters, before);
+        return runOnce(statements);
     } catch (const SqlError &) {
-        if (!broken_ || !idle || !before.isEmpty()
-            || !(pgText.startsWith(QLatin1StringView("BEGIN")) || pgText.startsWith(QLatin1StringView("SELECT"))))
+        const QString &text = statements.front().text;
+        if (!broken_ || !idle || statements.size() != 1
+            || !(text.startsWith(QLatin1StringView("BEGIN")) || text.startsWith(QLatin1StringView("SELECT"))))
             throw;
     }
-    return runOnce(pgText, parameters, before);
+    return runOnce(statements);
 }
 
-PgResult PgEngine::runOnce(const QString &pgText, const QStringList &parameters, const QStringList &before)
+std::vector<PgResult> PgEngine::runOnce(const std::vector<PgStatement> &statements)
 {
     if (broken_ || PQstatus(conn_) != CONNECTION_OK) {
         // The database went away: the next request connects again (the search path is re-read from the
@@ -481,24 +487,24 @@ PgResult PgEngine::runOnce(const QString &pgText, const QStringList &parameters,
         forgetSpellings();
         origins_.clear();
     }
-    auto send = [this](const QString &statement, const QStringList &parameters) {
-        const QByteArray text = statement.toUtf8();
+    auto send = [this](const PgStatement &statement) {
+        const QByteArray text = statement.text.toUtf8();
         std::vector<QByteArray> values;
         std::vector<const char *> pointers;
-        values.reserve(parameters.size());
-        for (const QString &p : parameters) {
+        values.reserve(statement.parameters.size());
+        for (const QString &p : statement.parameters) {
             values.push_back(p.toUtf8());
             pointers.push_back(p.isNull() ? nullptr : values.back().constData());
         }
         return PQsendQueryParams(conn_, text.constData(), int(pointers.size()), nullptr, pointers.data(), nullptr,
                                  nullptr, 0) != 0;
     };
-    // Statements sent ahead share one pipeline with the last: one round trip for all of them.
-    const bool pipeline = !before.isEmpty();
+    // Statements sent together share one pipeline: one round trip for all of them.
+    const bool pipeline = statements.size() > 1;
     bool sent = !pipeline || PQenterPipelineMode(conn_);
-    for (const QString &statement : before)
-        sent = sent && send(statement, {});
-    sent = sent && send(pgText, parameters) && (!pipeline || PQpipelineSync(conn_));
+    for (const PgStatement &statement : statements)
+        sent = sent && send(statement);
+    sent = sent && (!pipeline || PQpipelineSync(conn_));
     if (!sent) {
         broken_ = true;
         throw SqlError(QString::fromUtf8(PQerrorMessage(conn_)).simplified());
@@ -523,10 +529,12 @@ PgResult PgEngine::runOnce(const QString &pgText, const QStringList &parameters,
     auto failed = [](const PgResult &r) {
         return PQresultStatus(r.get()) != PGRES_COMMAND_OK && PQresultStatus(r.get()) != PGRES_TUPLES_OK;
     };
-    // Each statement's results, the first failure kept (the statements after it in a pipeline are
-    // not run), else the last statement's.
-    PgResult result;
-    for (qsizetype i = 0; i <= before.size(); ++i) {
+    // Each statement's result up to the first failure, which is kept (the statements after it in a
+    // pipeline are not run).
+    std::vector<PgResult> results;
+    PgResult failure;
+    bool lost = false;
+    for (size_t i = 0; i < statements.size(); ++i) {
         wait();
         PgResult one;
         while (PGresult *next = PQgetResult(conn_)) {
@@ -536,24 +544,28 @@ PgResult PgEngine::runOnce(const QString &pgText, const QStringList &parameters,
                 PQclear(next);
         }
         if (!one) {
-            result.reset();
+            lost = true;
             break;
         }
-        if (!result || !failed(result))
-            result = std::move(one);
+        if (failure)
+            continue;
+        if (failed(one))
+            failure = std::move(one);
+        else
+            results.push_back(std::move(one));
     }
-    if (pipeline && result) {
+    if (pipeline && !lost) {
         wait();
         PQclear(PQgetResult(conn_)); // the pipeline's sync
         PQexitPipelineMode(conn_);
     }
-    if (!result) {
+    if (lost) {
         broken_ = true;
         throw SqlError(QString::fromUtf8(PQerrorMessage(conn_)).simplified());
     }
-    if (failed(result)) {
-        const char *primary = PQresultErrorField(result.get(), PG_DIAG_MESSAGE_PRIMARY);
-        const char *state = PQresultErrorField(result.get(), PG_DIAG_SQLSTATE);
+    if (failure) {
+        const char *primary = PQresultErrorField(failure.get(), PG_DIAG_MESSAGE_PRIMARY);
+        const char *state = PQresultErrorField(failure.get(), PG_DIAG_SQLSTATE);
         // A connection failure, or the server shutting down: the next statement connects again.
         const QByteArrayView code(state ? state : "");
         if (code.isEmpty() || code.startsWith("08") || code.startsWith("57P"))
@@ -561,7 +573,7 @@ PgResult PgEngine::runOnce(const QString &pgText, const QStringList &parameters,
         throw PgError(QString::fromUtf8(primary ? primary : PQerrorMessage(conn_)).simplified(),
                       QString::fromUtf8(state ? state : ""));
     }
-    return result;
+    return results;
 }
 
 PgEngine::ColumnOrigin PgEngine::origin(unsigned tableOid, int column)
@@ -793,96 +805,170 @@ std::vector<ChangeResult> PgEngine::applyChanges(const QString &table, const QCb
     const QString &identity = target.identity;
     auto column = [&](const QString &name) { return target.column(name, table); };
 
-    // Each change stands alone: a failing row is undone to its savepoint and the others still commit.
+    std::vector<ChangeStatement> statements;
+    statements.reserve(changes.size());
+    for (const QCborValue &item : changes) {
+        const QCborMap change = item.toMap();
+        const QString kind = change.value(wire::key::kind).toString();
+        const QCborMap oldValues = change.value(wire::key::oldValues).toMap();
+        const QCborMap newValues = change.value(wire::key::newValues).toMap();
+        ChangeStatement &c = statements.emplace_back();
+        c.insert = kind == QLatin1StringView("insert");
+        QStringList set, where, &parameters = c.statement.parameters;
+        auto placeholder = [&](const QCborValue &value) {
+            parameters << parameterText(value);
+            return QStringLiteral("$%1").arg(parameters.size());
+        };
+        QString &text = c.statement.text;
+        try {
+            if (c.insert) {
+                QStringList values;
+                for (auto it = newValues.cbegin(); it != newValues.cend(); ++it) {
+                    const QString name = column(it.key().toString());
+                    if (!identity.isEmpty() && name == Dialect::identifier(identity))
+                        continue;
+                    set << name;
+                    values << placeholder(it.value());
+                }
+                text = set.isEmpty() ? "INSERT INTO " + quoted + " DEFAULT VALUES"
+                                     : "INSERT INTO " + quoted + " (" + set.join(u',') + ") VALUES (" + values.join(u',')
+                                           + ")";
+                if (!identity.isEmpty())
+                    text += " RETURNING " + Dialect::identifier(identity);
+            } else if (kind == QLatin1StringView("update") || kind == QLatin1StringView("delete")) {
+                if (oldValues.isEmpty())
+                    throw SqlError(QStringLiteral("缺少定位记录的原值"));
+                if (kind == QLatin1StringView("update"))
+                    for (auto it = newValues.cbegin(); it != newValues.cend(); ++it)
+                        set << column(it.key().toString()) + " = " + placeholder(it.value());
+                // "=" where the old value is known, so that an index finds the row.
+                for (auto it = oldValues.cbegin(); it != oldValues.cend(); ++it)
+                    where << column(it.key().toString())
+                                 + (parameterText(it.value()).isNull() ? QStringLiteral(" IS NULL")
+                                                                        : " = " + placeholder(it.value()));
+                // An update that sets nothing saves without a statement.
+                if (kind == QLatin1StringView("delete"))
+                    text = "DELETE FROM " + quoted + " WHERE " + where.join(" AND ");
+                else if (!set.isEmpty())
+                    text = "UPDATE " + quoted + " SET " + set.join(u',') + " WHERE " + where.join(" AND ");
+            } else {
+                throw SqlError(QStringLiteral("未知的更改类型: %1").arg(kind));
+            }
+        } catch (const SqlError &e) {
+            c.statement = {};
+            c.result.ok = false;
+            c.result.error = e.message();
+        }
+    }
+    // Mostly every change saves, and then none needs a savepoint of its own. Inserts take identity
+    // numbers that a second run would not give back, so a change set with one goes row by row.
+    const bool inserts = std::any_of(statements.cbegin(), statements.cend(),
+                                     [](const ChangeStatement &c) { return c.insert && !c.statement.text.isEmpty(); });
+    if (inserts || !applyAtOnce(statements))
+        applyByRow(statements, !identity.isEmpty());
+    std::vector<ChangeResult> results;
+    results.reserve(statements.size());
+    for (ChangeStatement &c : statements)
+        results.push_back(std::move(c.result));
+    return results;
+}
+
+namespace {
+
+constexpr size_t ChangesPerRoundTrip = 100;
+
+// Rows changed by the statement of an update or a delete.
+qint64 changedRows(const PgResult &result)
+{
+    return QByteArray(PQcmdTuples(result.get())).toLongLong();
+}
+
+const QString unmatchedRow = QStringLiteral("记录已被他人修改或删除");
+
+} // namespace
+
+bool PgEngine::applyAtOnce(std::vector<ChangeStatement> &changes)
+{
+    std::vector<size_t> unmatched;
+    run(QStringLiteral("BEGIN"));
+    try {
+        std::vector<PgStatement> batch;
+        std::vector<size_t> index;
+        for (size_t i = 0; i < changes.size(); ++i) {
+            if (!changes[i].statement.text.isEmpty()) {
+                batch.push_back(changes[i].statement);
+                index.push_back(i);
+            }
+            if (batch.size() < ChangesPerRoundTrip && (i + 1 < changes.size() || batch.empty()))
+                continue;
+            const std::vector<PgResult> results = runAll(batch);
+            for (size_t k = 0; k < results.size(); ++k) {
+                const qint64 changed = changedRows(results[k]);
+                if (changed > 1) {
+                    rollback();
+                    return false;
+                }
+                if (changed == 0)
+                    unmatched.push_back(index[k]);
+            }
+            batch.clear();
+            index.clear();
+        }
+    } catch (const SqlError &) {
+        rollback();
+        if (broken_)
+            throw;
+        return false;
+    }
+    try {
+        run(QStringLiteral("COMMIT"));
+    } catch (...) {
+        rollback();
+        throw;
+    }
+    for (size_t i : unmatched) {
+        changes[i].result.ok = false;
+        changes[i].result.error = unmatchedRow;
+    }
+    return true;
+}
+
+void PgEngine::applyByRow(std::vector<ChangeStatement> &changes, bool identity)
+{
     // A row's savepoint is made in the round trip of its statement, the one before released there too.
     run(QStringLiteral("BEGIN"));
-    std::vector<ChangeResult> results;
     bool savepoint = false;
     try {
-        for (const QCborValue &item : changes) {
-            const QCborMap change = item.toMap();
-            const QString kind = change.value(wire::key::kind).toString();
-            const QCborMap oldValues = change.value(wire::key::oldValues).toMap();
-            const QCborMap newValues = change.value(wire::key::newValues).toMap();
-            ChangeResult result;
-            QStringList set, where, parameters;
-            auto placeholder = [&](const QCborValue &value) {
-                parameters << parameterText(value);
-                return QStringLiteral("$%1").arg(parameters.size());
-            };
-            QString text;
-            const bool insert = kind == QLatin1StringView("insert");
-            try {
-                if (insert) {
-                    QStringList values;
-                    for (auto it = newValues.cbegin(); it != newValues.cend(); ++it) {
-                        const QString c = column(it.key().toString());
-                        if (!identity.isEmpty() && c == Dialect::identifier(identity))
-                            continue;
-                        set << c;
-                        values << placeholder(it.value());
-                    }
-                    text = set.isEmpty() ? "INSERT INTO " + quoted + " DEFAULT VALUES"
-                                         : "INSERT INTO " + quoted + " (" + set.join(u',') + ") VALUES ("
-                                               + values.join(u',') + ")";
-                    if (!identity.isEmpty())
-                        text += " RETURNING " + Dialect::identifier(identity);
-                } else if (kind == QLatin1StringView("update") || kind == QLatin1StringView("delete")) {
-                    if (oldValues.isEmpty())
-                        throw SqlError(QStringLiteral("缺少定位记录的原值"));
-                    if (kind == QLatin1StringView("update"))
-                        for (auto it = newValues.cbegin(); it != newValues.cend(); ++it)
-                            set << column(it.key().toString()) + " = " + placeholder(it.value());
-                    // "=" where the old value is known, so that an index finds the row.
-                    for (auto it = oldValues.cbegin(); it != oldValues.cend(); ++it)
-                        where << column(it.key().toString())
-                                     + (parameterText(it.value()).isNull() ? QStringLiteral(" IS NULL")
-                                                                            : " = " + placeholder(it.value()));
-                    text = kind == QLatin1StringView("update")
-                               ? "UPDATE " + quoted + " SET " + set.join(u',') + " WHERE " + where.join(" AND ")
-                               : "DELETE FROM " + quoted + " WHERE " + where.join(" AND ");
-                } else {
-                    throw SqlError(QStringLiteral("未知的更改类型: %1").arg(kind));
-                }
-            } catch (const SqlError &e) {
-                result.ok = false;
-                result.error = e.message();
-                results.push_back(result);
+        for (ChangeStatement &c : changes) {
+            if (c.statement.text.isEmpty())
                 continue;
-            }
-            if (kind == QLatin1StringView("update") && set.isEmpty()) {
-                results.push_back(result);
-                continue;
-            }
-            QStringList before{QStringLiteral("SAVEPOINT change_row")};
+            std::vector<PgStatement> statements{{QStringLiteral("SAVEPOINT change_row"), {}}, c.statement};
             if (savepoint)
-                before.prepend(QStringLiteral("RELEASE change_row"));
+                statements.insert(statements.begin(), {QStringLiteral("RELEASE change_row"), {}});
             savepoint = true;
             try {
-                const PgResult r = run(text, parameters, before);
-                if (insert) {
-                    if (!identity.isEmpty())
-                        result.newId = QByteArray(PQgetvalue(r.get(), 0, 0)).toLongLong();
+                const PgResult r = std::move(runAll(statements).back());
+                if (c.insert) {
+                    if (identity)
+                        c.result.newId = QByteArray(PQgetvalue(r.get(), 0, 0)).toLongLong();
                 } else {
-                    const qint64 changed = QByteArray(PQcmdTuples(r.get())).toLongLong();
+                    const qint64 changed = changedRows(r);
                     if (changed > 1)
                         throw SqlError(QStringLiteral("原值对应%1条记录，只能修改或删除一条记录，已拒绝").arg(changed));
                     if (changed == 0)
-                        throw SqlError(QStringLiteral("记录已被他人修改或删除"));
+                        throw SqlError(unmatchedRow);
                 }
             } catch (const SqlError &e) {
                 run(QStringLiteral("ROLLBACK TO change_row"));
-                result.ok = false;
-                result.error = e.message();
+                c.result.ok = false;
+                c.result.error = e.message();
             }
-            results.push_back(result);
         }
         run(QStringLiteral("COMMIT"));
     } catch (...) {
         rollback();
         throw;
     }
-    return results;
 }
 
 qint64 PgEngine::insertRows(const QString &table, const QStringList &columns, const QByteArray &rows)

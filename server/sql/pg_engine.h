@@ -34,11 +34,17 @@ public:
     QStringList tables() override;
     void setRights(const SessionRights &rights) override;
 
-    // Runs one statement in PostgreSQL's own dialect with text parameters $1, $2 … (a null QString is
-    // NULL); the connection is made again first when it was lost. Throws SqlError with the backend's text.
-    // Statements `before` (without parameters) run first in the same round trip; when one fails, its
+    // A statement in PostgreSQL's own dialect with text parameters $1, $2 … (a null QString is NULL).
+    struct PgStatement {
+        QString text;
+        QStringList parameters;
+    };
+    // Runs one statement; the connection is made again first when it was lost. Throws SqlError with
+    // the backend's text.
+    PgResult run(const QString &pgText, const QStringList &parameters = {});
+    // Runs statements in one round trip and gives each one's result in order; when one fails, its
     // error is thrown and the statements after it do not run.
-    PgResult run(const QString &pgText, const QStringList &parameters = {}, const QStringList &before = {});
+    std::vector<PgResult> runAll(const std::vector<PgStatement> &statements);
     // The declared type of a table column (format_type), and whether it is the identity.
     struct ColumnOrigin {
         QString type;
@@ -62,7 +68,18 @@ private:
         QString column(const QString &name, const QString &table) const;
     };
     WriteTarget writeTarget(const QString &table);
-    PgResult runOnce(const QString &pgText, const QStringList &parameters, const QStringList &before);
+    std::vector<PgResult> runOnce(const std::vector<PgStatement> &statements);
+    // A change of a change set as its statement, none when it could not be made or changes nothing.
+    struct ChangeStatement {
+        bool insert = false;
+        PgStatement statement;
+        ChangeResult result;
+    };
+    // Runs the changes without savepoints, many to a round trip, in one transaction; false, with
+    // nothing saved, when one fails or meets more than one row.
+    bool applyAtOnce(std::vector<ChangeStatement> &changes);
+    // Runs each change to a savepoint of its own, so that a failing one is undone alone.
+    void applyByRow(std::vector<ChangeStatement> &changes, bool identity);
     // Ends the transaction in progress, if any, undoing it.
     void rollback();
 

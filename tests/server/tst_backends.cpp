@@ -267,11 +267,44 @@ private Q_SLOTS:
 
     // A change set gives the same outcome row by row on both backends: rows located by their old
     // values (NULL and the empty string among them, which stay apart), a row changed meanwhile, a row matching two, an
-    // unknown column and a failing statement each fail alone, and the others are saved.
+    // unknown column and a failing statement each fail alone, and the others are saved; with an
+    // insert among them or without, many changes or few.
+    void changeSet_data()
+    {
+        QTest::addColumn<QList<int>>("picked"); // of the changes below
+        QTest::addColumn<QList<bool>>("saved");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("every kind of failure, and an insert")
+            << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8} << QList<bool>{true, false, true, false, false, true, false, true, true}
+            << QStringList{"1|改1|NULL", "3|改3|NULL", "4|张|按空值找到", "5|NULL|"};
+        QTest::newRow("every kind of failure, no insert")
+            << QList<int>{0, 1, 2, 3, 4, 5, 6, 7} << QList<bool>{true, false, true, false, false, true, false, true}
+            << QStringList{"1|改1|NULL", "3|改3|NULL", "4|张|按空值找到"};
+        QTest::newRow("a row matching two") << QList<int>{0, 3, 5} << QList<bool>{true, false, true}
+                                            << QStringList{"1|改1|NULL", "2|李|NULL", "3|改3|NULL", "4|张|NULL"};
+        QTest::newRow("a failing statement") << QList<int>{0, 6, 5} << QList<bool>{true, false, true}
+                                             << QStringList{"1|改1|NULL", "2|李|NULL", "3|改3|NULL", "4|张|NULL"};
+        QTest::newRow("rows changed meanwhile")
+            << QList<int>{0, 1, 2, 5, 7} << QList<bool>{true, false, true, true, true}
+            << QStringList{"1|改1|NULL", "3|改3|NULL", "4|张|按空值找到"};
+        QList<int> many{0};
+        QList<bool> manySaved{true};
+        for (int i = 0; i < 250; ++i) {
+            many << 1;
+            manySaved << false;
+        }
+        QTest::newRow("250 rows changed meanwhile among others")
+            << (many + QList<int>{5, 3}) << (manySaved + QList<bool>{true, false})
+            << QStringList{"1|改1|NULL", "2|李|NULL", "3|改3|NULL", "4|张|NULL"};
+    }
+
     void changeSet()
     {
+        QFETCH(QList<int>, picked);
+        QFETCH(QList<bool>, saved);
+        QFETCH(QStringList, rows);
         using Kind = wire::Change::Kind;
-        const std::vector<wire::Change> changes{
+        const std::vector<wire::Change> kinds{
             {Kind::Update, {{"ID", 1}, {"公司名称", "Abc Trading"}}, {{"联系人", "改1"}}},
             {Kind::Update, {{"ID", 1}, {"联系人", "王"}}, {{"联系人", "旧值已变"}}},
             {Kind::Update, {{"公司名称", "北京乙"}, {"省市", QVariant()}}, {{"备注", "按空值找到"}}},
@@ -282,16 +315,18 @@ private Q_SLOTS:
             {Kind::Delete, {{"ID", 2}}, {}},
             {Kind::Insert, {}, {{"公司名称", "新"}, {"备注", ""}}},
         };
+        std::vector<wire::Change> changes;
+        for (int i : picked)
+            changes.push_back(kinds[size_t(i)]);
         for (ServerFixture *server : {sqlite_.get(), pg_.get()}) {
             const auto c = server->connect(QStringLiteral("changes%1").arg(++accountSets_));
             c->execute(QStringLiteral("runsql_dp"), starterRows);
             const auto results = c->apply(QStringLiteral("khzl_dp"), QStringLiteral("select * from 客户基本数据"), changes);
-            QList<bool> saved;
+            QList<bool> outcome;
             for (const auto &r : results)
-                saved << r.ok;
-            QCOMPARE(saved, (QList<bool>{true, false, true, false, false, true, false, true, true}));
-            QCOMPARE(testing::rowsOf(*c, "select ID, 联系人, 备注 from 客户基本数据 order by ID"),
-                     (QStringList{"1|改1|NULL", "3|改3|NULL", "4|张|按空值找到", "5|NULL|"}));
+                outcome << r.ok;
+            QCOMPARE(outcome, saved);
+            QCOMPARE(testing::rowsOf(*c, "select ID, 联系人, 备注 from 客户基本数据 order by ID"), rows);
         }
     }
 
