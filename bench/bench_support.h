@@ -11,22 +11,46 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace bench {
+
+// The wall time of one run of `work`, in milliseconds.
+inline double elapsedMs(const std::function<void()> &work)
+{
+    QElapsedTimer t;
+    t.start();
+    work();
+    return t.nsecsElapsed() / 1e6;
+}
+
+inline double median(std::vector<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
 
 // The median wall time of `runs` runs of `work`, in milliseconds.
 inline double medianMs(int runs, const std::function<void()> &work)
 {
     std::vector<double> times;
+    for (int i = 0; i < runs; ++i)
+        times.push_back(elapsedMs(work));
+    return median(times);
+}
+
+// The median wall times of `runs` runs each of `first` and `second`, taken in turns so that a change in
+// the load of a shared machine falls on both alike.
+inline std::pair<double, double> medianMsInTurns(int runs, const std::function<void()> &first,
+                                                 const std::function<void()> &second)
+{
+    std::vector<double> a, b;
     for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        times.push_back(t.nsecsElapsed() / 1e6);
+        a.push_back(elapsedMs(first));
+        b.push_back(elapsedMs(second));
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return {median(a), median(b)};
 }
 
 // Resets this process's peak resident memory, so that the next reading covers one phase.

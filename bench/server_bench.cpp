@@ -170,8 +170,7 @@ std::vector<Measured> measure(testing::ServerFixture &server, const QStringList 
             continue;
         c.server();
         c.direct();
-        const double s = bench::medianMs(c.runs, c.server);
-        const double d = bench::medianMs(c.runs, c.direct);
+        const auto [s, d] = bench::medianMsInTurns(c.runs, c.server, c.direct);
         out.push_back({c.name, s, d});
         std::fprintf(stderr, "  %s: %.2f / %.2f ms (load %s)\n", c.name, s, d, qPrintable(loadAverage()));
     }
