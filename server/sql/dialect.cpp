@@ -1,5 +1,7 @@
 #include "server/sql/dialect.h"
 
+#include <algorithm>
+
 namespace sql {
 
 using namespace ast;
@@ -328,6 +330,11 @@ QString Dialect::list(const std::vector<ExprPtr> &exprs) const
     return parts.join(QLatin1StringView(", "));
 }
 
+bool Dialect::holdsNoNull(const QString &, const QString &) const
+{
+    return false;
+}
+
 QString Dialect::distinctOrder(const NamedTable &, const QString &, const QString &) const
 {
     return {};
@@ -410,8 +417,21 @@ QString Dialect::query(const Query &q) const
     }
     if (!q.orderBy.empty()) {
         QStringList items;
-        for (const OrderItem &item : q.orderBy)
-            items << expression(*item.expr) + orderDirection(item.descending);
+        // A select from one table (no join, which could bring NULLs) ordered by a column of it.
+        const NamedTable *table = q.selects.size() == 1 && q.selects.front().from.size() == 1
+                                      ? std::get_if<NamedTable>(&q.selects.front().from.front()->node)
+                                      : nullptr;
+        for (const OrderItem &item : q.orderBy) {
+            // Not a select item's alias, which orders by that item instead.
+            const ColumnRef *column = plainColumn(*item.expr);
+            if (table && column && std::any_of(q.selects.front().items.cbegin(), q.selects.front().items.cend(),
+                                      [&](const SelectItem &s) { return sameName(s.alias, column->parts.front()); }))
+                column = nullptr;
+            items << expression(*item.expr)
+                         + (table && column && holdsNoNull(table->name, column->parts.front())
+                                ? QString(item.descending ? QStringLiteral(" DESC") : QString())
+                                : orderDirection(item.descending));
+        }
         text += " ORDER BY " + items.join(QLatin1StringView(", "));
     }
     if (q.selects.size() == 1)

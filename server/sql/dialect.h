@@ -68,6 +68,9 @@ protected:
     virtual QString limitedUnionMember(const QString &select, qint64 top) const = 0;
     // NULLs come first in ascending order, as SQL Server sorts them.
     virtual QString orderDirection(bool descending) const = 0;
+    // Whether a column of a table (names as written) is known to hold no NULL, so that ordering by it
+    // needs no word on where NULLs go.
+    virtual bool holdsNoNull(const QString &table, const QString &column) const;
     // "+" where neither side is known to be a string: SQL Server joins two strings and adds the rest.
     virtual QString addition(const QString &left, const QString &right) const;
     // The order by terms that put the groups of a distinct select of `table` (named by `qualifier` in the

@@ -217,4 +217,9 @@ QString PgDialect::orderDirection(bool descending) const
     return descending ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" NULLS FIRST");
 }
 
+bool PgDialect::holdsNoNull(const QString &table, const QString &column) const
+{
+    return notNull_ && notNull_(table, column);
+}
+
 } // namespace sql

@@ -27,6 +27,13 @@ public:
         rowOrder_ = std::move(rowOrder);
     }
 
+    // Whether a table's column is declared NOT NULL: sorting it then needs no word on where NULLs go,
+    // and an index on it gives its order.
+    void setNotNull(std::function<bool(const QString &table, const QString &column)> notNull)
+    {
+        notNull_ = std::move(notNull);
+    }
+
     // Longer than PostgreSQL's 63 bytes, the name is cut and marked with a hash of the whole, so that
     // names alike at the start stay apart.
     QString storedIndexName(const QString &table, const QString &index) const override;
@@ -39,6 +46,7 @@ protected:
     QString like(const QString &value, const QString &pattern, bool negated) const override;
     QString limitedUnionMember(const QString &select, qint64 top) const override;
     QString orderDirection(bool descending) const override;
+    bool holdsNoNull(const QString &table, const QString &column) const override;
     // PostgreSQL's distinct comes out in hash or sort order.
     QString distinctOrder(const ast::NamedTable &table, const QString &qualifier,
                           const QString &leadingColumn) const override;
@@ -48,6 +56,7 @@ private:
     QString convert(const ast::Function &function) const;
 
     std::function<RowOrder(const QString &, const QString &)> rowOrder_;
+    std::function<bool(const QString &, const QString &)> notNull_;
 };
 
 } // namespace sql

@@ -235,6 +235,7 @@ public:
     {
         dialect_.setSpelling([this](const QString &name) { return engine_.spelling(name); });
         dialect_.setRowOrder([this](const QString &table, const QString &leading) { return rowOrder(table, leading); });
+        dialect_.setNotNull([this](const QString &table, const QString &column) { return engine_.notNull(table, column); });
     }
 
     qint64 run(const Statement &statement)
@@ -596,31 +597,51 @@ PgEngine::ColumnOrigin PgEngine::origin(unsigned tableOid, int column)
     return origin;
 }
 
+void PgEngine::loadNames()
+{
+    if (spellingsLoaded_)
+        return;
+    spellings_.clear();
+    notNull_.clear();
+    const PgResult r = run(QStringLiteral(
+        "SELECT c.relname, a.attname, a.attnotnull AND c.relkind <> 'v' FROM pg_class c LEFT JOIN pg_attribute a "
+        "ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped WHERE c.relkind IN ('r', 'p', 'v') "
+        "AND (c.relnamespace = pg_my_temp_schema() OR c.relnamespace = "
+        "(SELECT oid FROM pg_namespace WHERE nspname = current_schema()))"));
+    auto add = [this](const QString &spelt) {
+        const QString key = spelt.toLower();
+        const auto it = spellings_.constFind(key);
+        if (it == spellings_.cend())
+            spellings_.insert(key, spelt);
+        else if (*it != spelt)
+            spellings_[key] = QString();
+    };
+    for (int i = 0; i < PQntuples(r.get()); ++i) {
+        const QString table = QString::fromUtf8(PQgetvalue(r.get(), i, 0));
+        add(table);
+        if (PQgetisnull(r.get(), i, 1))
+            continue;
+        const QString column = QString::fromUtf8(PQgetvalue(r.get(), i, 1));
+        add(column);
+        // Names alike but for letter case are NOT NULL only when all of them are.
+        const QString key = table.toLower() + u'\n' + column.toLower();
+        const bool notNull = PQgetvalue(r.get(), i, 2)[0] == 't';
+        const auto it = notNull_.constFind(key);
+        notNull_.insert(key, notNull && (it == notNull_.cend() || *it));
+    }
+    spellingsLoaded_ = true;
+}
+
 QString PgEngine::spelling(const QString &name)
 {
-    if (!spellingsLoaded_) {
-        spellings_.clear();
-        const PgResult r = run(QStringLiteral(
-            "SELECT c.relname, a.attname FROM pg_class c LEFT JOIN pg_attribute a ON a.attrelid = c.oid "
-            "AND a.attnum > 0 AND NOT a.attisdropped WHERE c.relkind IN ('r', 'p', 'v') "
-            "AND (c.relnamespace = pg_my_temp_schema() OR c.relnamespace = "
-            "(SELECT oid FROM pg_namespace WHERE nspname = current_schema()))"));
-        auto add = [this](const QString &spelt) {
-            const QString key = spelt.toLower();
-            const auto it = spellings_.constFind(key);
-            if (it == spellings_.cend())
-                spellings_.insert(key, spelt);
-            else if (*it != spelt)
-                spellings_[key] = QString();
-        };
-        for (int i = 0; i < PQntuples(r.get()); ++i) {
-            add(QString::fromUtf8(PQgetvalue(r.get(), i, 0)));
-            if (!PQgetisnull(r.get(), i, 1))
-                add(QString::fromUtf8(PQgetvalue(r.get(), i, 1)));
-        }
-        spellingsLoaded_ = true;
-    }
+    loadNames();
     return spellings_.value(name.toLower());
+}
+
+bool PgEngine::notNull(const QString &table, const QString &column)
+{
+    loadNames();
+    return notNull_.value(table.toLower() + u'\n' + column.toLower());
 }
 
 void PgEngine::rollback()

@@ -54,7 +54,9 @@ public:
     ColumnOrigin origin(unsigned tableOid, int column);
     // The catalog's spelling of a table or column name given in any letter case; empty when unknown.
     QString spelling(const QString &name);
-    // Names change: read the catalog again at the next spelling().
+    // Whether a table's column, named in any letter case, is declared NOT NULL.
+    bool notNull(const QString &table, const QString &column);
+    // Names change: read the catalog again at the next spelling() or notNull().
     void forgetSpellings() { spellingsLoaded_ = false; }
     PGconn *connection() const { return conn_; }
 
@@ -87,7 +89,10 @@ private:
     SessionRights rights_;
     bool broken_ = false; // the connection failed: make it again before the next statement
     std::function<bool()> shouldStop_;
+    void loadNames();
+
     QHash<QString, QString> spellings_; // lower case → catalog spelling; empty when two spellings differ
+    QHash<QString, bool> notNull_;      // lower-case table and column, joined by a line break
     bool spellingsLoaded_ = false;
     QHash<quint64, ColumnOrigin> origins_;
     qint64 nextCursor_ = 1;

@@ -130,6 +130,9 @@ private Q_SLOTS:
             << QStringList{"n:integer", "2"};
         QTest::newRow("NULL sorts first") << "" << "select 密级 from 客户基本数据 order by 密级"
                                           << QStringList{"密级:integer", "NULL", "0", "3", "5"};
+        QTest::newRow("an item named as a column orders by the item")
+            << "" << "select 密级 as ID from 客户基本数据 order by ID"
+            << QStringList{"ID:integer", "NULL", "0", "3", "5"};
         QTest::newRow("quoted number compares as a number")
             << "" << "select ID from 客户基本数据 where 密级 >= '3' order by ID" << QStringList{"ID:integer", "2", "4"};
         QTest::newRow("money and dates")
