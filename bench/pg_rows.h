@@ -57,7 +57,7 @@ public:
     PgDirect(const QString &conninfo, const QString &accountSet) : engine_(sql::pgConnect(conninfo, accountSet))
     {
         dialect_.setSpelling([this](const QString &name) { return engine_.spelling(name); });
-        dialect_.setNotNull([this](const QString &table, const QString &column) { return engine_.notNull(table, column); });
+        dialect_.setNeverNull([this](const QString &table, const QString &column) { return engine_.neverNull(table, column); });
     }
 
     PGconn *connection() const { return engine_.connection(); }

@@ -219,7 +219,7 @@ QString PgDialect::orderDirection(bool descending) const
 
 bool PgDialect::holdsNoNull(const QString &table, const QString &column) const
 {
-    return notNull_ && notNull_(table, column);
+    return neverNull_ && neverNull_(table, column);
 }
 
 } // namespace sql

@@ -27,11 +27,11 @@ public:
         rowOrder_ = std::move(rowOrder);
     }
 
-    // Whether a table's column is declared NOT NULL: sorting it then needs no word on where NULLs go,
-    // and an index on it gives its order.
-    void setNotNull(std::function<bool(const QString &table, const QString &column)> notNull)
+    // Whether a table's column holds no NULL: sorting it then needs no word on where NULLs go, and an
+    // index on it gives its order.
+    void setNeverNull(std::function<bool(const QString &table, const QString &column)> neverNull)
     {
-        notNull_ = std::move(notNull);
+        neverNull_ = std::move(neverNull);
     }
 
     // Longer than PostgreSQL's 63 bytes, the name is cut and marked with a hash of the whole, so that
@@ -56,7 +56,7 @@ private:
     QString convert(const ast::Function &function) const;
 
     std::function<RowOrder(const QString &, const QString &)> rowOrder_;
-    std::function<bool(const QString &, const QString &)> notNull_;
+    std::function<bool(const QString &, const QString &)> neverNull_;
 };
 
 } // namespace sql

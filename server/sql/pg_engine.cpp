@@ -235,7 +235,7 @@ public:
     {
         dialect_.setSpelling([this](const QString &name) { return engine_.spelling(name); });
         dialect_.setRowOrder([this](const QString &table, const QString &leading) { return rowOrder(table, leading); });
-        dialect_.setNotNull([this](const QString &table, const QString &column) { return engine_.notNull(table, column); });
+        dialect_.setNeverNull([this](const QString &table, const QString &column) { return engine_.neverNull(table, column); });
     }
 
     qint64 run(const Statement &statement)
@@ -602,9 +602,9 @@ void PgEngine::loadNames()
     if (spellingsLoaded_)
         return;
     spellings_.clear();
-    notNull_.clear();
+    neverNull_.clear();
     const PgResult r = run(QStringLiteral(
-        "SELECT c.relname, a.attname, a.attnotnull AND c.relkind <> 'v' FROM pg_class c LEFT JOIN pg_attribute a "
+        "SELECT c.relname, a.attname, a.attidentity <> '' FROM pg_class c LEFT JOIN pg_attribute a "
         "ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped WHERE c.relkind IN ('r', 'p', 'v') "
         "AND (c.relnamespace = pg_my_temp_schema() OR c.relnamespace = "
         "(SELECT oid FROM pg_namespace WHERE nspname = current_schema()))"));
@@ -623,11 +623,11 @@ void PgEngine::loadNames()
             continue;
         const QString column = QString::fromUtf8(PQgetvalue(r.get(), i, 1));
         add(column);
-        // Names alike but for letter case are NOT NULL only when all of them are.
+        // Names alike but for letter case hold no NULL only when all of them are identities.
         const QString key = table.toLower() + u'\n' + column.toLower();
-        const bool notNull = PQgetvalue(r.get(), i, 2)[0] == 't';
-        const auto it = notNull_.constFind(key);
-        notNull_.insert(key, notNull && (it == notNull_.cend() || *it));
+        const bool identity = PQgetvalue(r.get(), i, 2)[0] == 't';
+        const auto it = neverNull_.constFind(key);
+        neverNull_.insert(key, identity && (it == neverNull_.cend() || *it));
     }
     spellingsLoaded_ = true;
 }
@@ -638,10 +638,10 @@ QString PgEngine::spelling(const QString &name)
     return spellings_.value(name.toLower());
 }
 
-bool PgEngine::notNull(const QString &table, const QString &column)
+bool PgEngine::neverNull(const QString &table, const QString &column)
 {
     loadNames();
-    return notNull_.value(table.toLower() + u'\n' + column.toLower());
+    return neverNull_.value(table.toLower() + u'\n' + column.toLower());
 }
 
 void PgEngine::rollback()

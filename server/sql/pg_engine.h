@@ -54,9 +54,10 @@ public:
     ColumnOrigin origin(unsigned tableOid, int column);
     // The catalog's spelling of a table or column name given in any letter case; empty when unknown.
     QString spelling(const QString &name);
-    // Whether a table's column, named in any letter case, is declared NOT NULL.
-    bool notNull(const QString &table, const QString &column);
-    // Names change: read the catalog again at the next spelling() or notNull().
+    // Whether a table's column, named in any letter case, holds no NULL: its identity, which stays
+    // NOT NULL whatever other connections change.
+    bool neverNull(const QString &table, const QString &column);
+    // Names change: read the catalog again at the next spelling() or neverNull().
     void forgetSpellings() { spellingsLoaded_ = false; }
     PGconn *connection() const { return conn_; }
 
@@ -84,15 +85,15 @@ private:
     void applyByRow(std::vector<ChangeStatement> &changes, bool identity);
     // Ends the transaction in progress, if any, undoing it.
     void rollback();
+    // Reads the catalog's names of tables and columns, unless known.
+    void loadNames();
 
     PGconn *conn_;
     SessionRights rights_;
     bool broken_ = false; // the connection failed: make it again before the next statement
     std::function<bool()> shouldStop_;
-    void loadNames();
-
     QHash<QString, QString> spellings_; // lower case → catalog spelling; empty when two spellings differ
-    QHash<QString, bool> notNull_;      // lower-case table and column, joined by a line break
+    QHash<QString, bool> neverNull_;    // lower-case table and column, joined by a line break
     bool spellingsLoaded_ = false;
     QHash<quint64, ColumnOrigin> origins_;
     qint64 nextCursor_ = 1;
