@@ -1,5 +1,6 @@
 #pragma once
-// Syntax tree of the client's SQL, independent of the backend dialect.
+// Syntax tree of the client's SQL, independent of the backend dialect. Literals refer to the batch's
+// text, which must outlive the tree.
 
 #include <QList>
 #include <QString>
@@ -22,7 +23,8 @@ using TableRefPtr = std::unique_ptr<TableRef>;
 struct Literal {
     enum class Kind { String, Number, Null };
     Kind kind = Kind::Null;
-    QString text; // string value (quotes undone) or number as written
+    // As written in the batch: a number, or a string's text between its quotes, inner quotes still doubled.
+    QStringView text;
 };
 
 // col, T.col, #2wang.col
@@ -56,6 +58,8 @@ struct Like {
 struct InList {
     ExprPtr value;
     std::vector<ExprPtr> items;
+    // A list of literals alone is held here instead of `items`, without a node for each.
+    std::vector<Literal> literals;
     bool negated = false;
 };
 
@@ -201,7 +205,11 @@ struct SelectStatement {
 struct Insert {
     QString table;
     QStringList columns; // empty: every column but the identity
-    std::vector<std::vector<ExprPtr>> rows;
+    // The leading rows made of literals alone, as written in the batch ("(1, N'x'), (-2, null)"): a bulk
+    // insert holds no node for each of its values.
+    QStringView literalRows;
+    std::vector<std::vector<ExprPtr>> rows; // the rows after them
+
     QueryPtr query; // set instead of rows for insert … select
 };
 

@@ -1,5 +1,7 @@
 #include "server/sql/dialect.h"
 
+#include "server/sql/lexer.h"
+
 #include <algorithm>
 
 namespace sql {
@@ -97,6 +99,55 @@ bool isNumber(const Expr &expr)
     return literal && literal->kind == Literal::Kind::Number;
 }
 
+void appendLiteral(const Literal &literal, QString &out)
+{
+    switch (literal.kind) {
+    case Literal::Kind::String:
+        out += u'\'';
+        out += literal.text;
+        out += u'\'';
+        return;
+    case Literal::Kind::Number:
+        out += literal.text;
+        return;
+    case Literal::Kind::Null:
+        break;
+    }
+    out += QLatin1StringView("NULL");
+}
+
+// Appends "a, b, …", room made once.
+void appendLiterals(const std::vector<Literal> &literals, QString &out)
+{
+    qsizetype size = out.size();
+    for (const Literal &literal : literals)
+        size += literal.text.size() + 4;
+    out.reserve(size);
+    for (size_t i = 0; i < literals.size(); ++i) {
+        if (i > 0)
+            out += QLatin1StringView(", ");
+        appendLiteral(literals[i], out);
+    }
+}
+
+// Rows of literals alone as the parser checked them, each token as its node would be emitted.
+void appendLiteralRows(QStringView rows, QString &out)
+{
+    Lexer lexer(rows);
+    for (Token t = lexer.next(); t.kind != Token::Kind::End; t = lexer.next()) {
+        if (t.kind == Token::Kind::String || t.kind == Token::Kind::Number || t.kind == Token::Kind::Word)
+            appendLiteral(Literal{t.kind == Token::Kind::String   ? Literal::Kind::String
+                                  : t.kind == Token::Kind::Number ? Literal::Kind::Number
+                                                                  : Literal::Kind::Null,
+                                  t.text},
+                          out);
+        else if (t.isSymbol(QLatin1StringView(",")))
+            out += QLatin1StringView(", ");
+        else
+            out += t.text;
+    }
+}
+
 template <class... F> struct Overloaded : F... {
     using F::operator()...;
 };
@@ -183,15 +234,9 @@ QString Dialect::expression(const Expr &expr) const
     return std::visit(
         Overloaded{
             [](const Literal &e) -> QString {
-                switch (e.kind) {
-                case Literal::Kind::String:
-                    return stringLiteral(e.text);
-                case Literal::Kind::Number:
-                    return e.text;
-                case Literal::Kind::Null:
-                    break;
-                }
-                return QStringLiteral("NULL");
+                QString text;
+                appendLiteral(e, text);
+                return text;
             },
             [this](const ColumnRef &e) -> QString {
                 QStringList parts;
@@ -234,7 +279,13 @@ QString Dialect::expression(const Expr &expr) const
                 return like(operand(*e.value, AddLevel), operand(*e.pattern, AddLevel), e.negated);
             },
             [this](const InList &e) -> QString {
-                return operand(*e.value, AddLevel) + negation(e.negated) + " IN (" + list(e.items) + ")";
+                QString text = operand(*e.value, AddLevel) + negation(e.negated) + " IN (";
+                if (e.items.empty())
+                    appendLiterals(e.literals, text);
+                else
+                    text += list(e.items);
+                text += u')';
+                return text;
             },
             [this](const InQuery &e) -> QString {
                 return operand(*e.value, AddLevel) + negation(e.negated) + " IN (" + query(*e.query) + ")";
@@ -248,8 +299,10 @@ QString Dialect::expression(const Expr &expr) const
             },
             [this](const Exists &e) -> QString { return "EXISTS (" + query(*e.query) + ")"; },
             [this](const Subquery &e) -> QString {
-                const auto bound = pageBoundOf(*e.query);
-                return bound ? pageBound(*bound) : "(" + query(*e.query) + ")";
+                if (const auto bound = pageBoundOf(*e.query))
+                    if (QString text = pageBound(*bound); !text.isEmpty())
+                        return text;
+                return "(" + query(*e.query) + ")";
             },
             [this](const Case &e) -> QString {
                 QString text = QStringLiteral("CASE");
@@ -319,15 +372,18 @@ std::optional<Dialect::PageBound> Dialect::pageBoundOf(const Query &outer) const
         return std::nullopt;
     return PageBound{name(id->parts.front()),
                      name(table->name) + (table->alias.isEmpty() ? QString() : " AS " + name(table->alias)),
-                     *first->top - 1};
+                     *first->top - 1, table->name, id->parts.front()};
 }
 
 QString Dialect::list(const std::vector<ExprPtr> &exprs) const
 {
-    QStringList parts;
-    for (const ExprPtr &e : exprs)
-        parts << expression(*e);
-    return parts.join(QLatin1StringView(", "));
+    QString text;
+    for (size_t i = 0; i < exprs.size(); ++i) {
+        if (i > 0)
+            text += QLatin1StringView(", ");
+        text += expression(*exprs[i]);
+    }
+    return text;
 }
 
 bool Dialect::holdsNoNull(const QString &, const QString &) const
@@ -474,10 +530,17 @@ QString Dialect::insert(const Insert &s, const QStringList &columns) const
     }
     if (s.query)
         return text + u' ' + query(*s.query);
-    QStringList rows;
-    for (const auto &row : s.rows)
-        rows << "(" + list(row) + ")";
-    return text + " VALUES " + rows.join(QLatin1StringView(", "));
+    // One buffer for the whole text; the literal rows come out at most half again as long as written
+    // (a blank after each comma).
+    text.reserve(text.size() + 16 + s.literalRows.size() * 3 / 2 + qsizetype(s.rows.size()) * 64);
+    text += QLatin1StringView(" VALUES ");
+    appendLiteralRows(s.literalRows, text);
+    for (size_t i = 0; i < s.rows.size(); ++i) {
+        if (i > 0 || !s.literalRows.isEmpty())
+            text += QLatin1StringView(", ");
+        text += u'(' + list(s.rows[i]) + u')';
+    }
+    return text;
 }
 
 // SQL Server names the target again in "from"; the backends' UPDATE … FROM must leave it out.

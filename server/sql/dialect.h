@@ -57,6 +57,7 @@ protected:
         QString column; // quoted
         QString source; // the quoted table, with its alias
         qint64 offset;  // M - 1
+        QString table, id; // as the client names them
     };
     std::optional<PageBound> pageBoundOf(const ast::Query &query) const;
     // The backend's text for the page bound; empty for the plain subquery.

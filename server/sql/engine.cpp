@@ -1171,10 +1171,12 @@ bool batchReturnsRows(const QString &batch)
 QString firstFromTable(const QString &commandText)
 {
     try {
-        const std::vector<Token> tokens = tokenize(commandText);
-        for (size_t i = 0; i + 1 < tokens.size(); ++i) {
-            if (tokens[i].isWord(QLatin1StringView("from")))
-                return tokens[i + 1].isName() ? tokens[i + 1].text : QString();
+        Lexer lexer(commandText);
+        for (Token t = lexer.next(); t.kind != Token::Kind::End; t = lexer.next()) {
+            if (t.isWord(QLatin1StringView("from"))) {
+                const Token table = lexer.next();
+                return table.isName() ? table.value() : QString();
+            }
         }
     } catch (const SqlError &) {
     }

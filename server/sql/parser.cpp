@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <deque>
 #include <limits>
 
 namespace sql {
@@ -78,13 +79,56 @@ bool isString(const Expr &e)
     return false;
 }
 
+Literal literalOf(const Token &t)
+{
+    switch (t.kind) {
+    case Token::Kind::String:
+        return {Literal::Kind::String, t.text};
+    case Token::Kind::Number:
+        return {Literal::Kind::Number, t.text};
+    default:
+        return {};
+    }
+}
+
+// The column and literal of "col = literal", a literal other than null.
+std::pair<const ColumnRef *, const Literal *> equality(const Expr &e)
+{
+    const auto *binary = std::get_if<Binary>(&e.node);
+    if (!binary || binary->op != Binary::Op::Eq)
+        return {};
+    const auto *column = std::get_if<ColumnRef>(&binary->left->node);
+    const auto *literal = std::get_if<Literal>(&binary->right->node);
+    if (!column || !literal || literal->kind == Literal::Kind::Null)
+        return {};
+    return {column, literal};
+}
+
+// Names alike but for ASCII letter case, as the backends match them.
+bool sameColumn(const ColumnRef &a, const ColumnRef &b)
+{
+    if (a.parts.size() != b.parts.size())
+        return false;
+    for (qsizetype i = 0; i < a.parts.size(); ++i) {
+        const QString &x = a.parts[i], &y = b.parts[i];
+        if (x.size() != y.size())
+            return false;
+        for (qsizetype k = 0; k < x.size(); ++k) {
+            const char16_t c = x[k].unicode(), d = y[k].unicode();
+            if (c != d && (c >= 128 || d >= 128 || QChar::toLower(c) != QChar::toLower(d)))
+                return false;
+        }
+    }
+    return true;
+}
+
 // Each level of brackets, subqueries, case and prefix operators costs stack on the session's thread
 // (here and in the emitter); the client's own statements nest a few levels.
 constexpr int MaxNesting = 200;
 
 class Parser {
 public:
-    explicit Parser(const QString &text) : tokens_(tokenize(text)) {}
+    explicit Parser(const QString &text) : lexer_(text) {}
 
     std::vector<Statement> batch()
     {
@@ -95,7 +139,7 @@ public:
             statements.push_back(statement());
             const Token &t = peek();
             if (!atEnd() && !t.isSymbol(QLatin1StringView(";"))
-                && !(t.kind == Token::Kind::Word && statementWords().contains(t.text.toLower())))
+                && !(t.kind == Token::Kind::Word && statementWords().contains(t.text.toString().toLower())))
                 unexpected();
         }
         return statements;
@@ -119,14 +163,25 @@ private:
 
     // --- tokens ---
 
-    const Token &peek(size_t ahead = 0) const { return tokens_[std::min(pos_ + ahead, tokens_.size() - 1)]; }
-    bool atEnd() const { return peek().kind == Token::Kind::End; }
-    const Token &take()
+    // Valid until the next take().
+    const Token &peek(size_t ahead = 0) const
     {
-        const Token &t = peek();
-        if (!atEnd())
-            ++pos_;
+        while (lookahead_.size() <= ahead && (lookahead_.empty() || lookahead_.back().kind != Token::Kind::End))
+            lookahead_.push_back(lexer_.next());
+        return lookahead_[std::min(ahead, lookahead_.size() - 1)];
+    }
+    bool atEnd() const { return peek().kind == Token::Kind::End; }
+    Token take()
+    {
+        const Token t = peek();
+        if (t.kind != Token::Kind::End)
+            lookahead_.pop_front();
         return t;
+    }
+    void skip(size_t count)
+    {
+        while (count-- > 0)
+            take();
     }
     bool peekWord(const char *word, size_t ahead = 0) const { return peek(ahead).isWord(QLatin1StringView(word)); }
     bool peekSymbol(const char *symbol, size_t ahead = 0) const
@@ -137,14 +192,14 @@ private:
     {
         if (!peekWord(word))
             return false;
-        ++pos_;
+        take();
         return true;
     }
     bool acceptSymbol(const char *symbol)
     {
         if (!peekSymbol(symbol))
             return false;
-        ++pos_;
+        take();
         return true;
     }
     void expectWord(const char *word)
@@ -167,9 +222,9 @@ private:
         case Token::Kind::Word:
             throw SqlError(QStringLiteral("不支持的SQL语法: %1 (第%2行)").arg(t.text).arg(t.line));
         case Token::Kind::String:
-            throw SqlError(QStringLiteral("SQL语法错误: '%1' 附近 (第%2行)").arg(t.text).arg(t.line));
+            throw SqlError(QStringLiteral("SQL语法错误: '%1' 附近 (第%2行)").arg(t.value()).arg(t.line));
         default:
-            throw SqlError(QStringLiteral("SQL语法错误: %1 附近 (第%2行)").arg(t.text).arg(t.line));
+            throw SqlError(QStringLiteral("SQL语法错误: %1 附近 (第%2行)").arg(t.value()).arg(t.line));
         }
     }
 
@@ -177,21 +232,33 @@ private:
     {
         const Token &t = peek(ahead);
         return t.kind == Token::Kind::QuotedIdentifier
-               || (t.kind == Token::Kind::Word && !reservedWords().contains(t.text.toLower()));
+               || (t.kind == Token::Kind::Word && !reservedWords().contains(t.text.toString().toLower()));
+    }
+
+    // The tokens of a literal value ahead, a number with its minus, that is a whole item of a list;
+    // 0 for anything else.
+    size_t literalValueAt() const
+    {
+        const size_t minus = peekSymbol("-") ? 1 : 0;
+        const Token &t = peek(minus);
+        const bool literal =
+            t.kind == Token::Kind::Number
+            || (minus == 0 && (t.kind == Token::Kind::String || t.isWord(QLatin1StringView("null"))));
+        return literal && (peekSymbol(",", minus + 1) || peekSymbol(")", minus + 1)) ? minus + 1 : 0;
     }
 
     QString name()
     {
         if (!isNameAt(0))
             unexpected();
-        return take().text;
+        return take().value();
     }
 
     QString optionalAlias()
     {
         if (acceptWord("as"))
             return name();
-        return isNameAt(0) ? take().text : QString();
+        return isNameAt(0) ? take().value() : QString();
     }
 
     qint64 integer()
@@ -246,15 +313,42 @@ private:
             expectSymbol(")");
         }
         if (acceptWord("values")) {
+            // Rows of literals alone are checked and kept as their text; the first row with anything
+            // else and the rows after it are read into nodes.
+            const QChar *literalsFrom = nullptr, *literalsTo = nullptr;
+            std::vector<std::pair<bool, Token>> pending; // the row's literals so far, with their minus
             do {
+                const Token open = peek();
                 expectSymbol("(");
                 std::vector<ExprPtr> row;
-                do
+                bool literals = result.rows.empty();
+                pending.clear();
+                do {
+                    if (literals) {
+                        if (const size_t tokens = literalValueAt()) {
+                            skip(tokens - 1);
+                            pending.emplace_back(tokens == 2, take());
+                            continue;
+                        }
+                        literals = false;
+                        for (const auto &[minus, token] : pending)
+                            row.push_back(minus ? make(Unary{Unary::Op::Minus, make(literalOf(token))})
+                                                : make(literalOf(token)));
+                    }
                     row.push_back(expression());
-                while (acceptSymbol(","));
+                } while (acceptSymbol(","));
+                const Token close = peek();
                 expectSymbol(")");
-                result.rows.push_back(std::move(row));
+                if (literals) {
+                    if (!literalsFrom)
+                        literalsFrom = open.text.data();
+                    literalsTo = close.text.data() + close.text.size();
+                } else {
+                    result.rows.push_back(std::move(row));
+                }
             } while (acceptSymbol(","));
+            if (literalsFrom)
+                result.literalRows = QStringView(literalsFrom, literalsTo);
         } else if (peekWord("select")) {
             result.query = std::make_unique<Query>(query(false));
         } else if (peekSymbol("(") && peekWord("select", 1)) {
@@ -362,12 +456,12 @@ private:
     {
         ColumnDef column;
         column.name = name();
-        const Token &type = peek();
+        const Token type = peek();
         if (type.kind != Token::Kind::Word)
             unexpected();
-        if (!typeNames().contains(type.text.toLower()))
+        if (!typeNames().contains(type.text.toString().toLower()))
             throw SqlError(QStringLiteral("不支持的数据类型: %1 (第%2行)").arg(type.text).arg(type.line));
-        column.typeName = take().text;
+        column.typeName = take().value();
         if (acceptSymbol("(")) {
             do
                 column.typeArgs << int(std::min<qint64>(integer(), std::numeric_limits<int>::max()));
@@ -393,7 +487,7 @@ private:
                 expectWord("key");
                 column.primaryKey = true;
             } else if (peekWord("not") && peekWord("null", 1)) {
-                pos_ += 2;
+                skip(2);
                 column.nullable = false;
             } else if (acceptWord("null")) {
                 column.nullable = true;
@@ -468,8 +562,8 @@ private:
         if (acceptSymbol("*"))
             return {make(Star{}), {}};
         if (isNameAt(0) && peekSymbol(".", 1) && peekSymbol("*", 2)) {
-            const QString qualifier = take().text;
-            pos_ += 2;
+            const QString qualifier = take().value();
+            skip(2);
             return {make(Star{qualifier}), {}};
         }
         ExprPtr expr = expression();
@@ -525,13 +619,39 @@ private:
 
     // --- expressions, by SQL Server precedence ---
 
+    // A run of "col = literal" terms on one column, as the client saves rows back with "where ID=1 or
+    // ID=2 or …", is read as "col in (…)": the same rows on every backend, without nodes for each term.
     ExprPtr expression()
     {
         const Nesting nesting(*this);
-        ExprPtr left = conjunction();
-        while (acceptWord("or"))
-            left = make(Binary{Binary::Op::Or, std::move(left), conjunction()});
-        return left;
+        ExprPtr chain, run;
+        bool runIsList = false;
+        auto endRun = [&] {
+            chain = chain ? make(Binary{Binary::Op::Or, std::move(chain), std::move(run)}) : std::move(run);
+        };
+        do {
+            ExprPtr term = conjunction();
+            if (const auto [column, literal] = equality(*term); column && run) {
+                if (runIsList) {
+                    auto &list = std::get<InList>(run->node);
+                    if (sameColumn(std::get<ColumnRef>(list.value->node), *column)) {
+                        list.literals.push_back(*literal);
+                        continue;
+                    }
+                } else if (const auto [first, firstLiteral] = equality(*run); first && sameColumn(*first, *column)) {
+                    InList list{std::move(std::get<Binary>(run->node).left), {}, {*firstLiteral, *literal}};
+                    run = make(std::move(list));
+                    runIsList = true;
+                    continue;
+                }
+            }
+            if (run)
+                endRun();
+            run = std::move(term);
+            runIsList = false;
+        } while (acceptWord("or"));
+        endRun();
+        return chain;
     }
 
     ExprPtr conjunction()
@@ -586,10 +706,17 @@ private:
                 expectSymbol(")");
                 return make(InQuery{std::move(value), std::move(subquery), negated});
             }
-            InList list{std::move(value), {}, negated};
-            do
+            InList list{std::move(value), {}, {}, negated};
+            do {
+                if (list.items.empty() && literalValueAt() == 1) {
+                    list.literals.push_back(literalOf(take()));
+                    continue;
+                }
+                for (const Literal &literal : list.literals)
+                    list.items.push_back(make(literal));
+                list.literals.clear();
                 list.items.push_back(expression());
-            while (acceptSymbol(","));
+            } while (acceptSymbol(","));
             expectSymbol(")");
             return make(std::move(list));
         }
@@ -644,12 +771,11 @@ private:
 
     ExprPtr primary()
     {
-        const Token &t = peek();
+        const Token t = peek();
         switch (t.kind) {
         case Token::Kind::String:
-            return make(Literal{Literal::Kind::String, take().text});
         case Token::Kind::Number:
-            return make(Literal{Literal::Kind::Number, take().text});
+            return make(literalOf(take()));
         case Token::Kind::Symbol:
             if (!acceptSymbol("("))
                 unexpected();
@@ -706,9 +832,9 @@ private:
     // convert(type[(length)], value[, style]) with the types and date styles the backends give alike.
     ExprPtr convert()
     {
-        const Token &nameToken = take();
+        const Token nameToken = take();
         expectSymbol("(");
-        const Token &type = peek();
+        const Token type = peek();
         if (type.kind != Token::Kind::Word)
             unexpected();
         take();
@@ -725,11 +851,11 @@ private:
             {"int", K::Integer},       {"integer", K::Integer},  {"smallint", K::SmallInt}, {"tinyint", K::SmallInt},
             {"bigint", K::BigInt},     {"float", K::Float},      {"real", K::Float},      {"money", K::Money},
             {"numeric", K::Decimal},   {"decimal", K::Decimal},  {"datetime", K::DateTime}, {"date", K::Date}};
-        const QString typeText = type.text + (args.isEmpty() ? QString() : QStringLiteral("(…)"));
+        const QString typeText = type.text.toString() + (args.isEmpty() ? QString() : QStringLiteral("(…)"));
         auto refuse = [&](const QString &what) {
             throw SqlError(QStringLiteral("不支持的SQL语法: convert(%1) (第%2行)").arg(what).arg(nameToken.line));
         };
-        const auto kind = kinds.constFind(type.text.toLower());
+        const auto kind = kinds.constFind(type.text.toString().toLower());
         if (kind == kinds.constEnd())
             refuse(typeText);
         Function call;
@@ -754,7 +880,7 @@ private:
             const qint64 style = integer();
             const bool dates = text || *kind == K::DateTime || *kind == K::Date;
             if (!dates || !dateStyle(int(style)))
-                refuse(type.text + QStringLiteral(", …, ") + QString::number(style));
+                refuse(type.text.toString() + QStringLiteral(", …, ") + QString::number(style));
             call.target.style = int(style);
         }
         expectSymbol(")");
@@ -765,8 +891,8 @@ private:
     {
         if (peekWord("convert"))
             return convert();
-        const Token &nameToken = take();
-        const auto found = functions().constFind(nameToken.text.toLower());
+        const Token nameToken = take();
+        const auto found = functions().constFind(nameToken.text.toString().toLower());
         if (found == functions().constEnd())
             throw SqlError(QStringLiteral("不支持的SQL函数: %1 (第%2行)").arg(nameToken.text).arg(nameToken.line));
         const FunctionInfo &info = *found;
@@ -795,8 +921,8 @@ private:
         return make(std::move(call));
     }
 
-    std::vector<Token> tokens_;
-    size_t pos_ = 0;
+    mutable Lexer lexer_;
+    mutable std::deque<Token> lookahead_;
     int depth_ = 0;
 };
 

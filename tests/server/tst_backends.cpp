@@ -95,6 +95,21 @@ private Q_SLOTS:
             << "select top 2 * from 客户基本数据\r\nwhere id>\r\n(select max(ID) from \r\n"
                "(select top 1 ID from 客户基本数据  order by ID) as T)\r\n order by id"
             << QStringList{};
+        QTest::newRow("page bound over a table of the user's own, IDs unindexed and NULLs first")
+            << "create table 用户表 (ID int null, 名称 varchar(10) null)\r\n"
+               "insert into 用户表 values (9,'a'),(NULL,'b'),(5,'c'),(1,'d'),(7,'e'),(NULL,'f')"
+            << "select top 2 ID from 用户表\r\nwhere id>\r\n(select max(ID) from \r\n"
+               "(select top 3 ID from 用户表  order by ID) as T)\r\n order by id"
+            << QStringList{"ID:integer", "5", "7"};
+        QTest::newRow("page bound among NULL IDs")
+            << "create table 用户表 (ID int null, 名称 varchar(10) null)\r\n"
+               "insert into 用户表 values (9,'a'),(NULL,'b'),(5,'c'),(1,'d'),(7,'e'),(NULL,'f')"
+            << "select top 2 ID from 用户表\r\nwhere id>\r\n(select max(ID) from \r\n"
+               "(select top 2 ID from 用户表  order by ID) as T)\r\n order by id"
+            << QStringList{"ID:integer"};
+        QTest::newRow("or runs on one column give the rows of the or chain")
+            << "" << "select ID from 客户基本数据 where ID=1 or id='3' or ID=3 or 省市='北京' or 省市=N'上海' or ID=99 order by ID"
+            << QStringList{"ID:integer", "1", "2", "3"};
         QTest::newRow("select into a working copy")
             << "select  *  into #admin from\r\n (select * from  客户基本数据\r\nwhere 省市 like '%上海%'\r\n) as t\r\n"
                "create index ID索引 on #admin(ID)"

@@ -4,11 +4,14 @@
 #include "support/server_fixture.h"
 
 #include <QCborArray>
+#include <QDir>
 #include <QFile>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QtEndian>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <QProcess>
 #include <QTest>
 
@@ -251,6 +254,32 @@ private Q_SLOTS:
         a->close();
         a = server_.connect();
         QVERIFY_THROWS_EXCEPTION(ServerError, rowsOf(*a, "select count(*) from #wang"));
+    }
+
+    // A working copy larger than SQLite's page cache is written to a file in the temporary folder, not
+    // kept in the server's memory.
+    void temporaryTablesInFiles()
+    {
+        QTemporaryDir folder;
+        qputenv("SQLITE_TMPDIR", QFile::encodeName(folder.path()));
+        const testing::ServerFixture server;
+        qunsetenv("SQLITE_TMPDIR");
+        auto c = server.connect();
+        QString doublings;
+        for (int i = 0; i < 11; ++i)
+            doublings += "\r\ninsert into #大表 (v) select v from #大表";
+        c->execute("runsql_dp", "create table #大表 (v text null)\r\ninsert into #大表 (v) values ('" + QString(4000, u'x')
+                                    + "')" + doublings); // 2,048 rows, 8 MB
+        // SQLite removes the file's name at once and keeps it open.
+        bool inFolder = false;
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(server.processId());
+        for (const QString &fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            char target[4096];
+            const ssize_t size = readlink(QFile::encodeName(fds + u'/' + fd).constData(), target, sizeof target);
+            inFolder = inFolder || (size > 0 && QFile::decodeName(QByteArray(target, size)).startsWith(folder.path()));
+        }
+        QVERIFY(inFolder);
+        QCOMPARE(rowsOf(*c, "select count(*) from #大表"), QStringList{"2048"});
     }
 
     void failedBatchLeavesNothing()

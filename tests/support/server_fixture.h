@@ -23,6 +23,7 @@ public:
     quint16 port() const { return port_; }
     QString dataDir() const { return dataDir_.path(); }
     QString address() const { return host() + ':' + QString::number(port_); }
+    qint64 processId() const { return process_.processId(); }
 
     // A connection logged in to `accountSet` (created on first use) as the default account.
     std::unique_ptr<wire::ClientConnection> connect(const QString &accountSet = QStringLiteral("test"),

@@ -490,8 +490,15 @@ private slots:
             << "select * from x where not (a = 1 or b = 2) and (c + d) * 2 > 3 - (e - f)"
             << "SELECT * FROM \"x\" WHERE NOT (\"a\" = 1 OR \"b\" = 2) AND (sqlplus(\"c\", \"d\")) * 2 > 3 - (\"e\" - \"f\")";
         QTest::newRow("or chain balanced")
-            << "select * from x where id=1\r\nor id=2\r\nor  id=3\r\nor id=4"
-            << "SELECT * FROM \"x\" WHERE (\"id\" = 1 OR \"id\" = 2) OR (\"id\" = 3 OR \"id\" = 4)";
+            << "select * from x where id=1\r\nor b=2\r\nor  id=3\r\nor b=4"
+            << "SELECT * FROM \"x\" WHERE (\"id\" = 1 OR \"b\" = 2) OR (\"id\" = 3 OR \"b\" = 4)";
+        QTest::newRow("or runs on one column read as in")
+            << "delete from x where id=1\r\nor ID=2\r\nor  id='3' or b=4 or b=N'5' or x.id=6 or id=7 or id=null or id=8 or "
+               "id=9 and c=1"
+            << "DELETE FROM \"x\" WHERE (\"id\" IN (1, 2, '3') OR (\"b\" IN (4, '5') OR \"x\".\"id\" = 6)) OR "
+               "((\"id\" = 7 OR \"id\" = NULL) OR (\"id\" = 8 OR \"id\" = 9 AND \"c\" = 1))";
+        QTest::newRow("in list") << "select * from x where a in (1, 'b''c', null) and b not in (1, -2, c)"
+                                 << "SELECT * FROM \"x\" WHERE \"a\" IN (1, 'b''c', NULL) AND \"b\" NOT IN (1, -2, \"c\")";
         QTest::newRow("predicates")
             << "select case when a like 'x%' then 1 else 0 end from t where b not in (1, 2) and c not between 1 and 2 "
                "and d is null and not exists (select * from u)"
@@ -516,6 +523,12 @@ private slots:
                                     << "ALTER TABLE \"T\" ADD COLUMN \"金额\" float";
         QTest::newRow("insert values") << "insert into T (a, b) values (1, N'x''y'), (-2, NULL)"
                                        << "INSERT INTO \"T\" (\"a\", \"b\") VALUES (1, 'x''y'), (-2, NULL)";
+        QTest::newRow("insert values, literals then expressions")
+            << "insert into T (a, b) values (1,/* c */'x'),\r\n(-2, 1 + 1), (3, 'z')"
+            << "INSERT INTO \"T\" (\"a\", \"b\") VALUES (1, 'x'), (-2, 1 + 1), (3, 'z')";
+        QTest::newRow("insert values, an expression first")
+            << "insert into T (a, b) values ('a' + 'b', 2), (3, null)"
+            << "INSERT INTO \"T\" (\"a\", \"b\") VALUES ('a' || 'b', 2), (3, NULL)";
         QTest::newRow("insert bracketed select")
             << "insert T (a) (select a from #u where ID > 3)"
             << "INSERT INTO \"T\" (\"a\") SELECT \"a\" FROM \"#u\" WHERE \"ID\" > 3";
@@ -810,9 +823,9 @@ private slots:
     // The paging statement runs on the rowid: a range search, no sorting.
     void pagingUsesRowid()
     {
-        const auto statements =
-            sql::parseBatch("select top 3000 * from 客户基本数据\r\nwhere id>\r\n(select max(ID) from \r\n"
-                            "(select top 6000 ID from 客户基本数据  order by ID) as T)\r\n order by id");
+        const QString page = QStringLiteral("select top 3000 * from 客户基本数据\r\nwhere id>\r\n(select max(ID) from \r\n"
+                                            "(select top 6000 ID from 客户基本数据  order by ID) as T)\r\n order by id");
+        const auto statements = sql::parseBatch(page);
         sqlite3_stmt *stmt = nullptr;
         QCOMPARE(sqlite3_prepare_v2(db_, ("EXPLAIN QUERY PLAN " + sqliteText(statements.front())).toUtf8().constData(),
                                     -1, &stmt, nullptr),
@@ -840,6 +853,9 @@ private slots:
         const QString nullIds = QStringLiteral("create table #n (ID int null, a int)\r\n"
                                                "insert into #n values (NULL,1),(NULL,2),(3,3),(5,4),(5,5)");
         const QString empty = QStringLiteral("select top 0 *  into 空表 from  默认表结构");
+        // A table of the user's own: IDs in no order, no index on them.
+        const QString unindexed = QStringLiteral("create table 用户表 (ID int null, 名称 varchar(10) null)\r\n"
+                                                 "insert into 用户表 values (9,'a'),(2,'b'),(5,'c'),(1,'d'),(7,'e')");
         QTest::newRow("first page") << QString() << "客户基本数据" << 0 << 2 << QString() << "1;2";
         QTest::newRow("gap inside") << QString() << "客户基本数据" << 2 << 2 << QString() << "3;5";
         QTest::newRow("after gap") << QString() << "客户基本数据" << 4 << 2 << QString() << "8;9";
@@ -851,6 +867,9 @@ private slots:
         QTest::newRow("temporary past the end") << searchShanghai << "#wang" << 4 << 5 << QString() << "";
         QTest::newRow("empty first page") << empty << "空表" << 0 << 2 << QString() << "";
         QTest::newRow("empty second page") << empty << "空表" << 2 << 2 << QString() << "";
+        QTest::newRow("unindexed first page") << unindexed << "用户表" << 0 << 2 << QString() << "1;2";
+        QTest::newRow("unindexed inside") << unindexed << "用户表" << 2 << 2 << QString() << "5;7";
+        QTest::newRow("unindexed last") << unindexed << "用户表" << 4 << 2 << QString() << "9";
         QTest::newRow("null IDs first page") << nullIds << "#n" << 0 << 2 << QString() << "";
         QTest::newRow("null IDs inside") << nullIds << "#n" << 2 << 2 << QString() << "";
         QTest::newRow("null IDs then value") << nullIds << "#n" << 3 << 2 << QString() << "5;5";
