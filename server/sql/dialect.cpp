@@ -424,6 +424,13 @@ QString Dialect::distinctOrder(const Query &q) const
                          leading && !s.where ? leading->parts.back() : QString());
 }
 
+// Appended apart from its keyword, so that a long condition is not copied once more on the way.
+void Dialect::appendWhere(const Expr &condition, QString &text) const
+{
+    text += QLatin1StringView(" WHERE ");
+    text += expression(condition);
+}
+
 QString Dialect::select(const Select &s, bool grouped) const
 {
     QString text = QStringLiteral("SELECT ");
@@ -441,7 +448,7 @@ QString Dialect::select(const Select &s, bool grouped) const
         text += " FROM " + tableRefs(refs);
     }
     if (s.where)
-        text += " WHERE " + expression(*s.where);
+        appendWhere(*s.where, text);
     if (grouped) {
         QStringList positions;
         for (size_t i = 1; i <= s.items.size(); ++i)
@@ -573,7 +580,7 @@ QString Dialect::update(const Update &s) const
     if (!others.empty())
         text += " FROM " + tableRefs(others);
     if (s.where)
-        text += " WHERE " + expression(*s.where);
+        appendWhere(*s.where, text);
     return text;
 }
 
@@ -581,7 +588,7 @@ QString Dialect::deleteRows(const Delete &s) const
 {
     QString text = "DELETE FROM " + name(s.table);
     if (s.where)
-        text += " WHERE " + expression(*s.where);
+        appendWhere(*s.where, text);
     return text;
 }
 
