@@ -63,7 +63,7 @@ QString multiRowInsert()
 }
 
 // The statements' text in one backend's dialect.
-qsizetype emit(const sql::Dialect &dialect, const std::vector<sql::ast::Statement> &statements)
+qsizetype backendText(const sql::Dialect &dialect, const std::vector<sql::ast::Statement> &statements)
 {
     qsizetype size = 0;
     for (const sql::ast::Statement &statement : statements) {
@@ -87,13 +87,13 @@ void translate(const char *name, const QString &statement)
     qsizetype emitted = 0;
     {
         const std::vector<sql::ast::Statement> statements = sql::parseBatch(statement);
-        emitted = emit(sqlite, statements);
+        emitted = backendText(sqlite, statements);
     }
     const double peak = bench::peakMemoryMb() - before;
     std::vector<sql::ast::Statement> statements;
     const double parseMs = bench::medianMs(5, [&] { statements = sql::parseBatch(statement); });
-    const double sqliteMs = bench::medianMs(5, [&] { emit(sqlite, statements); });
-    const double pgMs = bench::medianMs(5, [&] { emit(pg, statements); });
+    const double sqliteMs = bench::medianMs(5, [&] { backendText(sqlite, statements); });
+    const double pgMs = bench::medianMs(5, [&] { backendText(pg, statements); });
     const double mb = 1024.0 * 1024.0;
     std::printf("| %s | %.1f | %.1f | %.1f | %.1f | %.1f× | %.1f× | %.1f | %.1f | %.1f |\n", name, utf8 / mb,
                 statement.size() * 2 / mb, emitted * 2 / mb, peak, peak * mb / utf8, peak * mb / (statement.size() * 2),
@@ -106,12 +106,16 @@ double endToEnd(testing::ServerFixture &server, const std::function<void()> &fil
 {
     if (!server.isRunning())
         return 0;
-    auto client = server.connect(QStringLiteral("bench"));
+    // Waits as long as the statement takes, however long.
+    auto client = std::make_unique<wire::ClientConnection>(600000);
+    client->open(server.host(), server.port());
+    client->call(QStringLiteral("testmima"), testing::loginArgument(QStringLiteral("bench"), QStringLiteral("admin"),
+                                                                    QStringLiteral("1")));
     client->execute(QStringLiteral("runsql_dp"), QStringLiteral("select top 0 *  into 名录 from  默认表结构\r\n"
                                                                 "create index 省市索引 on 名录(省市)\r\n"
                                                                 "create index ID索引 on 名录(ID)"));
     fill();
-    return bench::medianMs(5, [&] { testing::rowsOf(*client, statement); });
+    return bench::medianMs(3, [&] { testing::rowsOf(*client, statement); });
 }
 
 } // namespace
@@ -119,6 +123,7 @@ double endToEnd(testing::ServerFixture &server, const std::function<void()> &fil
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    setvbuf(stdout, nullptr, _IOLBF, 0);
     const int rows = argc > 1 ? QByteArray(argv[1]).toInt() : 200'000;
     std::fprintf(stderr, "load average at start: %s\n", qPrintable(loadAverage()));
     const QString ors = orList();

@@ -101,8 +101,14 @@ private Q_SLOTS:
             << "select top 2 ID from 用户表\r\nwhere id>\r\n(select max(ID) from \r\n"
                "(select top 3 ID from 用户表  order by ID) as T)\r\n order by id"
             << QStringList{"ID:integer", "5", "7"};
+        QTest::newRow("page bound off an index on IDs, NULLs first")
+            << "create table 用户表 (ID int null, 名称 varchar(10) null)\r\ncreate index ID索引 on 用户表(ID)\r\n"
+               "insert into 用户表 values (9,'a'),(NULL,'b'),(5,'c'),(1,'d'),(7,'e'),(NULL,'f')"
+            << "select top 2 ID from 用户表\r\nwhere id>\r\n(select max(ID) from \r\n"
+               "(select top 3 ID from 用户表  order by ID) as T)\r\n order by id"
+            << QStringList{"ID:integer", "5", "7"};
         QTest::newRow("page bound among NULL IDs")
-            << "create table 用户表 (ID int null, 名称 varchar(10) null)\r\n"
+            << "create table 用户表 (ID int null, 名称 varchar(10) null)\r\ncreate index ID索引 on 用户表(ID)\r\n"
                "insert into 用户表 values (9,'a'),(NULL,'b'),(5,'c'),(1,'d'),(7,'e'),(NULL,'f')"
             << "select top 2 ID from 用户表\r\nwhere id>\r\n(select max(ID) from \r\n"
                "(select top 2 ID from 用户表  order by ID) as T)\r\n order by id"
