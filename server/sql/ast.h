@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -58,8 +59,9 @@ struct Like {
 struct InList {
     ExprPtr value;
     std::vector<ExprPtr> items;
-    // A list of literals alone is held here instead of `items`, without a node for each.
-    std::vector<Literal> literals;
+    // A list of literals alone is held here instead of `items`, without a node for each; in blocks, so
+    // that a long list is not copied as it grows.
+    std::deque<Literal> literals;
     bool negated = false;
 };
 

@@ -117,16 +117,18 @@ void appendLiteral(const Literal &literal, QString &out)
 }
 
 // Appends "a, b, …", room made once.
-void appendLiterals(const std::vector<Literal> &literals, QString &out)
+void appendLiterals(const std::deque<Literal> &literals, QString &out)
 {
     qsizetype size = out.size();
     for (const Literal &literal : literals)
         size += literal.text.size() + 4;
     out.reserve(size);
-    for (size_t i = 0; i < literals.size(); ++i) {
-        if (i > 0)
+    bool first = true;
+    for (const Literal &literal : literals) {
+        if (!first)
             out += QLatin1StringView(", ");
-        appendLiteral(literals[i], out);
+        appendLiteral(literal, out);
+        first = false;
     }
 }
 
@@ -279,12 +281,8 @@ QString Dialect::expression(const Expr &expr) const
                 return like(operand(*e.value, AddLevel), operand(*e.pattern, AddLevel), e.negated);
             },
             [this](const InList &e) -> QString {
-                QString text = operand(*e.value, AddLevel) + negation(e.negated) + " IN (";
-                if (e.items.empty())
-                    appendLiterals(e.literals, text);
-                else
-                    text += list(e.items);
-                text += u')';
+                QString text;
+                appendInList(e, text);
                 return text;
             },
             [this](const InQuery &e) -> QString {
@@ -424,11 +422,26 @@ QString Dialect::distinctOrder(const Query &q) const
                          leading && !s.where ? leading->parts.back() : QString());
 }
 
-// Appended apart from its keyword, so that a long condition is not copied once more on the way.
+// An in-list, the shape of a long condition, goes straight into the statement's text.
 void Dialect::appendWhere(const Expr &condition, QString &text) const
 {
     text += QLatin1StringView(" WHERE ");
-    text += expression(condition);
+    if (const auto *in = std::get_if<InList>(&condition.node))
+        appendInList(*in, text);
+    else
+        text += expression(condition);
+}
+
+void Dialect::appendInList(const InList &in, QString &text) const
+{
+    text += operand(*in.value, AddLevel);
+    text += negation(in.negated);
+    text += QLatin1StringView(" IN (");
+    if (in.items.empty())
+        appendLiterals(in.literals, text);
+    else
+        text += list(in.items);
+    text += u')';
 }
 
 QString Dialect::select(const Select &s, bool grouped) const

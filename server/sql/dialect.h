@@ -86,6 +86,7 @@ private:
     QString operand(const ast::Expr &expr, int minPrecedence) const;
     QString chain(const ast::Binary &binary) const;
     void appendWhere(const ast::Expr &condition, QString &text) const;
+    void appendInList(const ast::InList &in, QString &text) const;
     // `grouped`: the items grouped instead of distinct.
     QString select(const ast::Select &select, bool grouped = false) const;
     // For a distinct select that only an order by puts in SQLite's order, that order.
