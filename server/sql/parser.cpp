@@ -122,6 +122,16 @@ bool sameColumn(const ColumnRef &a, const ColumnRef &b)
     return true;
 }
 
+// The column's name with ASCII letters in lower case, alike for the names sameColumn() takes as one.
+QString columnKey(const ColumnRef &column)
+{
+    QString key = column.parts.join(u'.');
+    for (QChar &c : key)
+        if (c.unicode() < 128)
+            c = c.toLower();
+    return key;
+}
+
 // Each level of brackets, subqueries, case and prefix operators costs stack on the session's thread
 // (here and in the emitter); the client's own statements nest a few levels.
 constexpr int MaxNesting = 200;
@@ -619,38 +629,37 @@ private:
 
     // --- expressions, by SQL Server precedence ---
 
-    // A run of "col = literal" terms on one column, as the client saves rows back with "where ID=1 or
-    // ID=2 or …", is read as "col in (…)": the same rows on every backend, without nodes for each term.
+    // The "col = literal" terms of an "or" on one column, as the client saves rows back with "where ID=1
+    // or ID=2 or …", are read as one "col in (…)" where the column's first term stands: "or" gives the
+    // same rows in any order, there is no node for each term, and SQLite codes a long in-list at once
+    // where separate comparisons cost it time growing with the square of their number.
     ExprPtr expression()
     {
         const Nesting nesting(*this);
-        ExprPtr chain, run;
-        bool runIsList = false;
-        auto endRun = [&] {
-            chain = chain ? make(Binary{Binary::Op::Or, std::move(chain), std::move(run)}) : std::move(run);
-        };
+        std::vector<ExprPtr> terms;
+        QHash<QString, size_t> byColumn; // the term holding each column's equalities
         do {
             ExprPtr term = conjunction();
-            if (const auto [column, literal] = equality(*term); column && run) {
-                if (runIsList) {
-                    auto &list = std::get<InList>(run->node);
-                    if (sameColumn(std::get<ColumnRef>(list.value->node), *column)) {
-                        list.literals.push_back(*literal);
+            if (const auto [column, literal] = equality(*term); column) {
+                const QString key = columnKey(*column);
+                if (const auto found = byColumn.constFind(key); found == byColumn.cend()) {
+                    byColumn.insert(key, terms.size());
+                } else if (ExprPtr &first = terms[*found]; auto *list = std::get_if<InList>(&first->node)) {
+                    if (sameColumn(std::get<ColumnRef>(list->value->node), *column)) {
+                        list->literals.push_back(*literal);
                         continue;
                     }
-                } else if (const auto [first, firstLiteral] = equality(*run); first && sameColumn(*first, *column)) {
-                    InList list{std::move(std::get<Binary>(run->node).left), {}, {*firstLiteral, *literal}};
-                    run = make(std::move(list));
-                    runIsList = true;
+                } else if (const auto [firstColumn, firstLiteral] = equality(*first);
+                           firstColumn && sameColumn(*firstColumn, *column)) {
+                    first = make(InList{std::move(std::get<Binary>(first->node).left), {}, {*firstLiteral, *literal}});
                     continue;
                 }
             }
-            if (run)
-                endRun();
-            run = std::move(term);
-            runIsList = false;
+            terms.push_back(std::move(term));
         } while (acceptWord("or"));
-        endRun();
+        ExprPtr chain = std::move(terms.front());
+        for (size_t i = 1; i < terms.size(); ++i)
+            chain = make(Binary{Binary::Op::Or, std::move(chain), std::move(terms[i])});
         return chain;
     }
 

@@ -113,7 +113,7 @@ private Q_SLOTS:
             << "select top 2 ID from 用户表\r\nwhere id>\r\n(select max(ID) from \r\n"
                "(select top 2 ID from 用户表  order by ID) as T)\r\n order by id"
             << QStringList{"ID:integer"};
-        QTest::newRow("or runs on one column give the rows of the or chain")
+        QTest::newRow("or terms on one column give the rows of the or chain")
             << "" << "select ID from 客户基本数据 where ID=1 or id='3' or ID=3 or 省市='北京' or 省市=N'上海' or ID=99 order by ID"
             << QStringList{"ID:integer", "1", "2", "3"};
         QTest::newRow("select into a working copy")

@@ -572,6 +572,8 @@ private Q_SLOTS:
         QTest::newRow("subqueries") << "select " + QString("(select ").repeated(10000) + "1" + QString(")").repeated(10000)
                                     << "SQL语句嵌套过深";
         QTest::newRow("flat or") << "select count(*) from 名录 where ID=1" + QString(" or ID=1").repeated(199999) << "1";
+        QTest::newRow("flat or over two columns")
+            << "select count(*) from 名录 where ID=1" + QString(" or 公司名称='x' or ID=1").repeated(99999) << "1";
     }
 
     void hostileStatements()

@@ -490,13 +490,13 @@ private slots:
             << "select * from x where not (a = 1 or b = 2) and (c + d) * 2 > 3 - (e - f)"
             << "SELECT * FROM \"x\" WHERE NOT (\"a\" = 1 OR \"b\" = 2) AND (sqlplus(\"c\", \"d\")) * 2 > 3 - (\"e\" - \"f\")";
         QTest::newRow("or chain balanced")
-            << "select * from x where id=1\r\nor b=2\r\nor  id=3\r\nor b=4"
-            << "SELECT * FROM \"x\" WHERE (\"id\" = 1 OR \"b\" = 2) OR (\"id\" = 3 OR \"b\" = 4)";
-        QTest::newRow("or runs on one column read as in")
+            << "select * from x where id>1\r\nor b=2\r\nor  id<3\r\nor c=4"
+            << "SELECT * FROM \"x\" WHERE (\"id\" > 1 OR \"b\" = 2) OR (\"id\" < 3 OR \"c\" = 4)";
+        QTest::newRow("or terms on one column read as in")
             << "delete from x where id=1\r\nor ID=2\r\nor  id='3' or b=4 or b=N'5' or x.id=6 or id=7 or id=null or id=8 or "
                "id=9 and c=1"
-            << "DELETE FROM \"x\" WHERE (\"id\" IN (1, 2, '3') OR (\"b\" IN (4, '5') OR \"x\".\"id\" = 6)) OR "
-               "((\"id\" = 7 OR \"id\" = NULL) OR (\"id\" = 8 OR \"id\" = 9 AND \"c\" = 1))";
+            << "DELETE FROM \"x\" WHERE (\"id\" IN (1, 2, '3', 7, 8) OR \"b\" IN (4, '5')) OR (\"x\".\"id\" = 6 OR "
+               "(\"id\" = NULL OR \"id\" = 9 AND \"c\" = 1))";
         QTest::newRow("in list") << "select * from x where a in (1, 'b''c', null) and b not in (1, -2, c)"
                                  << "SELECT * FROM \"x\" WHERE \"a\" IN (1, 'b''c', NULL) AND \"b\" NOT IN (1, -2, \"c\")";
         QTest::newRow("predicates")
