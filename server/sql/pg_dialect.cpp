@@ -63,12 +63,16 @@ QString PgDialect::columnType(const ColumnDef &column) const
     return base + u'(' + args.join(u',') + u')';
 }
 
-// SQL Server puts NULLs first. Where an index leads with the ID, the M-th ID is read off it: NULL while
-// NULLs fill the first M places, else the ID as many places on among the others as the NULLs leave; the
-// max is evaluated only when that gives no row. Without such an index the plain subquery sorts the table
-// once, as reading the bound off the order would too.
+// The M-th ID read off its index; the max is evaluated only when that gives no row. SQL Server puts
+// NULLs first: where the ID may hold them, the bound is NULL while they fill the first M places, else the
+// ID as many places on among the others as they leave. Without an index leading with the ID the plain
+// subquery sorts the table once, as reading the bound off the order would too.
 QString PgDialect::pageBound(const PageBound &b) const
 {
+    if (holdsNoNull(b.table, b.id))
+        return QStringLiteral("coalesce((SELECT %1 FROM %2 ORDER BY %1 LIMIT 1 OFFSET %3), (SELECT max(%1) FROM %2))")
+            .arg(b.column, b.source)
+            .arg(b.offset);
     if (!rowOrder_ || !rowOrder_(b.table, b.id).leadingIndexed)
         return {};
     return QStringLiteral("CASE WHEN (SELECT count(*) FROM %2 WHERE %1 IS NULL) > %3 THEN NULL ELSE coalesce((SELECT "
