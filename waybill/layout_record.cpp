@@ -65,6 +65,10 @@ constexpr int kSlotColumnCapacity = 30;
 constexpr int kPostalColumnCapacity = 20;
 constexpr int kAlignmentCapacity = 20;
 
+// Icon position and size are canvas pixels, a few thousand on any paper: a larger stored value
+// comes only from a damaged file, and bounding it keeps the icon's edges and moves within int.
+constexpr int kIconFarthest = 1 << 20;
+
 const char *const kCodePage = "GBK";
 
 int slotIndex(int slot)
@@ -154,7 +158,10 @@ void LayoutRecord::setFlagAt(int offset, bool on) { bytes_[offset] = on ? 1 : 0;
 QString LayoutRecord::stringAt(int offset, int capacity) const
 {
     const int length = qMin(int(quint8(bytes_.at(offset))), capacity);
-    QStringDecoder gbk(kCodePage);
+    // Opening a converter costs far more than decoding a field of a few bytes, and a record is
+    // read field by field: one per thread serves them all, cleared of what the last field left.
+    thread_local QStringDecoder gbk(kCodePage);
+    gbk.resetState();
     return gbk(QByteArrayView(bytes_.constData() + offset + 1, length));
 }
 
@@ -339,7 +346,8 @@ void LayoutRecord::setIconShown(bool shown) { setFlagAt(kIconShown, shown); }
 
 QRect LayoutRecord::iconRect() const
 {
-    return {pointAt(kIconRect), QSize(int32At(kIconRect + 8), int32At(kIconRect + 12))};
+    const auto bounded = [&](int offset) { return qBound(-kIconFarthest, int32At(offset), kIconFarthest); };
+    return {QPoint(bounded(kIconRect), bounded(kIconRect + 4)), QSize(bounded(kIconRect + 8), bounded(kIconRect + 12))};
 }
 
 void LayoutRecord::setIconRect(const QRect &rect)

@@ -73,6 +73,7 @@ const QMap<QString, Reader> &readers()
         {u"amount y"_s, [](const LayoutRecord &r) { return r.amountPos().y(); }},
         {u"icon height"_s, [](const LayoutRecord &r) { return r.iconRect().height(); }},
         {u"icon x"_s, [](const LayoutRecord &r) { return r.iconRect().x(); }},
+        {u"icon width"_s, [](const LayoutRecord &r) { return r.iconRect().width(); }},
         {u"extra items"_s, [](const LayoutRecord &r) { return r.extraItemCount(); }},
         {u"auto printer setup"_s, [](const LayoutRecord &r) { return r.autoPrinterSetup(); }},
         {u"note 30 font size"_s, [](const LayoutRecord &r) { return r.noteFont(30).pointSize; }},
@@ -107,6 +108,7 @@ private slots:
     void otherSizesRefused_data();
     void otherSizesRefused();
     void missingFileIsNoError();
+    void halfCharacterStaysInItsField();
 };
 
 void TestLayoutRecord::fieldOffsets_data()
@@ -152,6 +154,10 @@ void TestLayoutRecord::fieldOffsets_data()
     same(u"amount y"_s, 10540, 260);
     same(u"icon x"_s, 10552, 600);
     same(u"icon height"_s, 10564, 90);
+    // A damaged file's icon, whose far edge would lie beyond the range of int (the patterned x is
+    // a large negative number).
+    QTest::newRow("icon x bounded") << u"icon x"_s << 10552 << QVariant(INT_MAX) << QVariant(1 << 20);
+    QTest::newRow("icon width bounded") << u"icon width"_s << 10560 << QVariant(INT_MIN) << QVariant(-(1 << 20));
     same(u"extra items"_s, 10568, 3);
     same(u"auto printer setup"_s, 13686, true);
     same(u"note 1 font name"_s, 13688, u"黑体"_s);
@@ -286,6 +292,18 @@ void TestLayoutRecord::missingFileIsNoError()
     QVERIFY(!LayoutRecord::readFile(u"/nonexistent/x.cs"_s, &error));
     QVERIFY(error.isEmpty());
     QVERIFY(LayoutRecord().bytes() == QByteArray(LayoutRecord::kSize, '\0'));
+}
+
+void TestLayoutRecord::halfCharacterStaysInItsField()
+{
+    QByteArray bytes(LayoutRecord::kSize, '\0');
+    putString(bytes, 480, u"姓名"_s);
+    bytes[480] = char(3); // the length cuts 名 in half
+    putString(bytes, 480 + 31, u"地址"_s);
+    QString error;
+    const LayoutRecord record = *LayoutRecord::fromBytes(bytes, &error);
+    QCOMPARE(record.slotColumn(Side::Recipient, 1), u"姓"_s);
+    QCOMPARE(record.slotColumn(Side::Recipient, 2), u"地址"_s);
 }
 
 QTEST_MAIN(TestLayoutRecord)
