@@ -127,7 +127,10 @@ RowReader::Next RowReader::nextRow(quint64 &columns)
     }
     if (!indefinite_)
         --left_;
-    if (!head(major, columns, indefinite) || major != 4 || indefinite || columns > 65536)
+    // Every value takes a byte at least: a row of more columns than bytes left is damaged, and is
+    // known so before room is made for its values.
+    if (!head(major, columns, indefinite) || major != 4 || indefinite || columns > 65536 ||
+        columns > quint64(end_ - p_))
         return Next::Damaged;
     return Next::Row;
 }
