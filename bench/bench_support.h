@@ -61,16 +61,30 @@ inline void resetPeakMemory()
         f.write("5");
 }
 
-// This process's peak resident memory in MB.
-inline double peakMemoryMb()
+// A field of /proc/self/status given in kB ("VmHWM", "VmRSS"), in MB.
+inline double statusMb(const char *field)
 {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return 0;
+    const QByteArray key = QByteArray(field) + ':';
     for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return 0;
+}
+
+// This process's peak resident memory in MB.
+inline double peakMemoryMb() { return statusMb("VmHWM"); }
+
+// This process's resident memory now, in MB.
+inline double residentMb() { return statusMb("VmRSS"); }
+
+// The machine's load averages over 1, 5 and 15 minutes, as the kernel gives them.
+inline QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll().split(' ').mid(0, 3).join(' ')) : QString();
 }
 
 struct Run {

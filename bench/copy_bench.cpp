@@ -109,10 +109,8 @@ int main(int argc, char *argv[])
     std::printf("| %lld | %.0f | %.0f | %.0f%% | %.0f | %.0f%% | %.0f | %.0f%% |\n", static_cast<long long>(rows), copyMs,
                 plainMs, 100.0 * plainMs / copyMs, indexedMs, 100.0 * indexedMs / copyMs, inPlaceMs,
                 100.0 * inPlaceMs / copyMs);
-    QFile load(QStringLiteral("/proc/loadavg"));
-    load.open(QIODevice::ReadOnly);
     std::printf("(plain COPY took %s rows, the indexed table %s; reading them from SQLite as COPY text alone took "
                 "%.0f ms; load average at the end: %s)\n",
-                copied.constData(), copiedInPlace.constData(), readMs, load.readLine(15).trimmed().constData());
+                copied.constData(), copiedInPlace.constData(), readMs, qPrintable(bench::loadAverage()));
     return 0;
 }

@@ -54,12 +54,6 @@ size_t fetchAll(wire::ClientConnection &c, const QString &statement)
     return n;
 }
 
-QString loadAverage()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll().split(' ').mid(0, 3).join(' ')) : QString();
-}
-
 // The same SQL run without the server, in the client's dialect.
 struct Direct {
     std::function<void(const QString &)> execute;
@@ -172,7 +166,7 @@ std::vector<Measured> measure(testing::ServerFixture &server, const QStringList 
         c.direct();
         const auto [s, d] = bench::medianMsInTurns(c.runs, c.server, c.direct);
         out.push_back({c.name, s, d});
-        std::fprintf(stderr, "  %s: %.2f / %.2f ms (load %s)\n", c.name, s, d, qPrintable(loadAverage()));
+        std::fprintf(stderr, "  %s: %.2f / %.2f ms (load %s)\n", c.name, s, d, qPrintable(bench::loadAverage()));
     }
     return out;
 }
@@ -188,7 +182,7 @@ int main(int argc, char *argv[])
     // As in the client: pages of rows come and go, and the heap keeps what they free.
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
-    std::fprintf(stderr, "load average at start: %s\n", qPrintable(loadAverage()));
+    std::fprintf(stderr, "load average at start: %s\n", qPrintable(bench::loadAverage()));
 
     std::vector<Measured> onSqlite, onPg;
     if (backend == "both" || backend == "sqlite") {
@@ -241,6 +235,6 @@ int main(int argc, char *argv[])
         }
         std::printf(" |\n");
     }
-    std::printf("\nload average at the end: %s\n", qPrintable(loadAverage()));
+    std::printf("\nload average at the end: %s\n", qPrintable(bench::loadAverage()));
     return 0;
 }

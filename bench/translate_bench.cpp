@@ -20,24 +20,6 @@ namespace {
 constexpr int OrTerms = 200'000;
 constexpr qsizetype InsertBytes = 10 << 20;
 
-QString loadAverage()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll().split(' ').mid(0, 3).join(' ')) : QString();
-}
-
-// This process's resident memory now, in MB.
-double residentMb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-
 // The client's save-back form: every other ID of the table, so that half the terms find a row.
 QString orList()
 {
@@ -82,7 +64,7 @@ void translate(const char *name, const QString &statement)
     const sql::PgDialect pg;
     // Peak memory of parsing and emitting, the tree and the emitted text alive together.
     malloc_trim(0);
-    const double before = residentMb();
+    const double before = bench::residentMb();
     bench::resetPeakMemory();
     qsizetype emitted = 0;
     {
@@ -98,7 +80,7 @@ void translate(const char *name, const QString &statement)
     std::printf("| %s | %.1f | %.1f | %.1f | %.1f | %.1f× | %.1f× | %.1f | %.1f | %.1f |\n", name, utf8 / mb,
                 statement.size() * 2 / mb, emitted * 2 / mb, peak, peak * mb / utf8, peak * mb / (statement.size() * 2),
                 parseMs, sqliteMs, pgMs);
-    std::fprintf(stderr, "  %s done (load %s)\n", name, qPrintable(loadAverage()));
+    std::fprintf(stderr, "  %s done (load %s)\n", name, qPrintable(bench::loadAverage()));
 }
 
 // The or-list through velbor-server: the request, translation, execution and the count back.
@@ -125,7 +107,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     setvbuf(stdout, nullptr, _IOLBF, 0);
     const int rows = argc > 1 ? QByteArray(argv[1]).toInt() : 200'000;
-    std::fprintf(stderr, "load average at start: %s\n", qPrintable(loadAverage()));
+    std::fprintf(stderr, "load average at start: %s\n", qPrintable(bench::loadAverage()));
     const QString ors = orList();
     {
         const QString insert = multiRowInsert();
@@ -153,6 +135,6 @@ int main(int argc, char *argv[])
     }
     std::printf("\nor-list through velbor-server over %d rows: SQLite %.1f ms, PostgreSQL %.1f ms\n", rows, sqliteMs,
                 pgMs);
-    std::printf("load average at the end: %s\n", qPrintable(loadAverage()));
+    std::printf("load average at the end: %s\n", qPrintable(bench::loadAverage()));
     return 0;
 }
