@@ -85,6 +85,11 @@ void serve(qintptr socketDescriptor, const AccountSets &accountSets, const Limit
         while (socket.bytesToWrite() > 0)
             if (!socket.waitForBytesWritten(-1))
                 return;
+        if (!reader.hasPartial() && socket.bytesAvailable() == 0)
+            session.readAhead([fd] {
+                pollfd p{fd, POLLIN, 0};
+                return ::poll(&p, 1, 0) > 0;
+            });
     }
 }
 

@@ -9,12 +9,18 @@
 #include <algorithm>
 #include <cstdio>
 #include <csignal>
+#include <malloc.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 int main(int argc, char *argv[])
 {
+    // Every packet of rows allocates and frees a few megabytes on its connection's thread; a thread's
+    // heap handing them back to the kernel at once would fault them in anew for the next packet.
+    // Each heap keeps up to 8 MB it no longer uses.
+    mallopt(M_TRIM_THRESHOLD, 8 << 20);
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velbor-server"));
 

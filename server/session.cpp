@@ -2,6 +2,7 @@
 
 #include "wire/row_codec.h"
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QThread>
 #include <cstdio>
 #include <limits>
@@ -31,9 +32,13 @@ public:
     const std::vector<wire::Column> &columns() const { return rows_->columns(); }
 
     // Appends up to `count` rows (all when negative) to `out` as one CBOR array, ending early once
-    // `maxBytes` are passed; true at the end.
+    // `maxBytes` are passed; true at the end. Throws what reading ahead met once its rows are given.
     bool readPacket(int count, QByteArray &out, qsizetype maxBytes)
     {
+        if (settledNext_ == settledEnds_.size() && !failure_.isEmpty())
+            throw sql::SqlError(failure_);
+        QElapsedTimer timer;
+        timer.start();
         wire::RowWriter writer(out);
         writer.beginRows();
         qsizetype n = 0;
@@ -47,10 +52,11 @@ public:
             hasRow_ = rows_->next();
         }
         writer.endRows();
+        lastPacketMs_ = timer.elapsed();
         return atEnd();
     }
 
-    bool atEnd() const { return !hasRow_ && settledNext_ == settledEnds_.size(); }
+    bool atEnd() const { return !hasRow_ && settledNext_ == settledEnds_.size() && failure_.isEmpty(); }
 
     // Reads the remaining rows ahead, releasing the statement. Up to `maxBytes` of them: false when
     // there are more, and what was read is not to be used.
@@ -58,7 +64,7 @@ public:
     {
         wire::RowWriter writer(settled_);
         while (hasRow_) {
-            if (settled_.size() > maxBytes)
+            if (settled_.size() - (settledNext_ == 0 ? 0 : settledEnds_[settledNext_ - 1]) > maxBytes)
                 return false;
             rows_->writeRow(writer);
             settledEnds_.push_back(settled_.size());
@@ -67,15 +73,44 @@ public:
         return true;
     }
 
+    // Reads the next packet of `count` rows (up to `maxBytes`) while the client is still taking in
+    // the last one, so that its fetch is answered at once. Only after a packet that came quickly: a
+    // slow query would keep the client's next request waiting. Stops early when `stop` says so.
+    void readAhead(int count, qsizetype maxBytes, const std::function<bool()> &stop)
+    {
+        if (!hasRow_ || settledNext_ < settledEnds_.size() || lastPacketMs_ > ReadAheadMs)
+            return;
+        settled_.clear();
+        settledEnds_.clear();
+        settledNext_ = 0;
+        wire::RowWriter writer(settled_);
+        try {
+            for (int n = 1; hasRow_ && (count < 0 || n <= count) && settled_.size() < maxBytes; ++n) {
+                rows_->writeRow(writer);
+                settledEnds_.push_back(settled_.size());
+                hasRow_ = rows_->next();
+                if (n % 64 == 0 && stop())
+                    break;
+            }
+        } catch (const sql::SqlError &e) {
+            hasRow_ = false;
+            failure_ = e.message();
+        }
+    }
+
     // Still reading from the backend, which keeps a read open there.
     bool reading() const { return hasRow_; }
+
+    static constexpr qint64 ReadAheadMs = 20;
 
 private:
     std::unique_ptr<sql::ResultSet> rows_;
     bool hasRow_ = false;
-    QByteArray settled_;               // rows read ahead by settle(), CBOR-encoded back to back
+    QByteArray settled_;               // rows read ahead, CBOR-encoded back to back
     std::vector<qsizetype> settledEnds_;
     size_t settledNext_ = 0;
+    QString failure_;                  // what reading ahead met, told the client after the rows before it
+    qint64 lastPacketMs_ = 0;
 };
 
 Session::Session(const AccountSets &accountSets, const Limits &limits, std::function<bool()> clientGone,
@@ -124,6 +159,7 @@ QCborMap Session::handle(const QByteArray &frame)
     stopReason_.clear();
     loginWaitMs_ = 0;
     idleDeadline_ = QDeadlineTimer(limits_.cursorIdleMs);
+    lastRead_ = {};
     try {
         const QCborMap result = dispatch(request);
         for (auto it = result.cbegin(); it != result.cend(); ++it)
@@ -237,6 +273,20 @@ void Session::idle()
         db_->engine().idle();
 }
 
+void Session::readAhead(const std::function<bool()> &requestWaiting)
+{
+    const auto it = cursors_.find(lastRead_.cursor);
+    if (it == cursors_.end())
+        return;
+    statementDeadline_ = limits_.statementTimeoutMs > 0 ? QDeadlineTimer(limits_.statementTimeoutMs)
+                                                        : QDeadlineTimer(QDeadlineTimer::Forever);
+    stopReason_.clear();
+    const QDeadlineTimer budget(Cursor::ReadAheadMs);
+    it->second->readAhead(lastRead_.packet, packetBytes(),
+                          [&] { return budget.hasExpired() || requestWaiting(); });
+    lastRead_ = {};
+}
+
 QCborValue Session::call(const QString &method, const QCborValue &argument)
 {
     if (method == QLatin1StringView("getDateTime")) {
@@ -325,6 +375,7 @@ QCborMap Session::openQuery(const QCborMap &request)
         const qint64 id = nextCursor_++;
         cursors_[id] = std::move(cursor);
         reply.insert(wire::key::cursor, id);
+        lastRead_ = {id, int(request.value(wire::key::packet).toInteger(wire::AllRows))};
     }
     return reply;
 }
@@ -345,6 +396,8 @@ QCborMap Session::fetch(const QCborMap &request)
         it->second->readPacket(int(request.value(wire::key::packet).toInteger(wire::AllRows)), rows, packetBytes());
     if (eof)
         cursors_.erase(it);
+    else
+        lastRead_ = {id, int(request.value(wire::key::packet).toInteger(wire::AllRows))};
     QCborMap reply;
     reply.insert(wire::key::rows, rows);
     reply.insert(wire::key::eof, eof);

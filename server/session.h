@@ -49,6 +49,9 @@ public:
     // remaining rows would exceed a frame, so that no read stays open on the backend; then the
     // backend tidies up.
     void idle();
+    // Between requests, with the reply sent: reads ahead the next packet of the query the client
+    // just read from, stopping early when `requestWaiting` says the client has asked for something.
+    void readAhead(const std::function<bool()> &requestWaiting);
 
 private:
     QCborMap dispatch(const QCborMap &request);
@@ -90,6 +93,10 @@ private:
     std::set<qint64> expiredCursors_; // closed by idle(), until the client asks for them
     QDeadlineTimer idleDeadline_;
     qint64 nextCursor_ = 1;
+    struct {
+        qint64 cursor = 0;
+        int packet = 0;
+    } lastRead_; // the query the last reply read from, with the rows it asked for, while rows remain
 };
 
 } // namespace server

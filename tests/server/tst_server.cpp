@@ -9,6 +9,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <numeric>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -307,24 +308,45 @@ private Q_SLOTS:
             QVERIFY2(packet.columns[i] == expected[i], qPrintable(packet.columns[i].name));
     }
 
+    // Packets of whatever size the client asks, with the server reading the next one ahead between
+    // requests: every row once, in order, as the query saw them when it began.
+    void packetsOnDemand_data()
+    {
+        QTest::addColumn<QList<int>>("packets");
+        QTest::newRow("same size") << QList<int>{500, 500, 500};
+        QTest::newRow("sizes change") << QList<int>{500, 100, 1000, 3};
+        QTest::newRow("rest at once") << QList<int>{500, 1, -1};
+    }
+
     void packetsOnDemand()
     {
-        exec("create table 大表 (ID int identity(1,1) primary key, v int null)");
+        QFETCH(QList<int>, packets);
+        static int made = 0;
+        const QString table = QStringLiteral("大表%1").arg(++made);
+        exec("create table " + table + " (ID int identity(1,1) primary key, v int null)");
         QStringList values;
         for (int i = 0; i < 1234; ++i)
             values << QStringLiteral("(%1)").arg(i);
-        exec("insert into 大表 (v) values " + values.join(u','));
-        wire::Packet packet = db_->openQuery("khzl_dp", "select * from 大表 order by ID", 500);
+        exec("insert into " + table + " (v) values " + values.join(u','));
+        wire::Packet packet = db_->openQuery("khzl_dp", "select * from " + table + " order by ID", 500);
         QCOMPARE(packet.rows.size(), size_t(500));
         QVERIFY(!packet.eof);
         // A statement on the same connection while the cursor is open must not disturb it.
-        exec("update 大表 set v = -1 where ID = 1000");
-        int total = 500;
-        while (!packet.eof) {
-            packet = db_->fetch(packet.cursor, 500);
-            total += int(packet.rows.size());
+        exec("update " + table + " set v = -1 where ID = 1000");
+        std::vector<int> seen;
+        for (int next = 1;; ++next) {
+            for (const wire::Row &row : packet.rows)
+                seen.push_back(row[1].toInt());
+            if (packet.eof)
+                break;
+            const int asked = packets.value(next, 500);
+            packet = db_->fetch(packet.cursor, asked);
+            if (asked > 0)
+                QVERIFY(packet.rows.size() <= size_t(asked));
         }
-        QCOMPARE(total, 1234);
+        std::vector<int> expected(1234);
+        std::iota(expected.begin(), expected.end(), 0);
+        QCOMPARE(seen, expected);
     }
 
     void changeSets()
