@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <cstdio>
+#include <cstdlib>
 #include <sqlite3.h>
 
 namespace bench {
@@ -34,23 +36,33 @@ struct DirectoryRow {
     QByteArray address;
 };
 
+// Fills 名录 in the account set's file beside the running server, waiting out the server's own
+// writes (closing a connection may checkpoint); a failure ends the benchmark rather than timing an
+// empty table.
 inline void fillDirectoryTable(const QString &path, int rows = Rows)
 {
     sqlite3 *db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
-    sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(db, 60000);
+    const auto check = [db](int rc) {
+        if (rc != SQLITE_OK && rc != SQLITE_DONE) {
+            std::fprintf(stderr, "filling 名录: %s\n", sqlite3_errmsg(db));
+            std::exit(1);
+        }
+    };
+    check(sqlite3_exec(db, "begin immediate", nullptr, nullptr, nullptr));
     sqlite3_stmt *insert = nullptr;
     const QByteArray text = QByteArray("insert into 名录 (") + DirectoryColumns + ") values (?,?,?,?,?,?,?,?,?,?,?)";
-    sqlite3_prepare_v2(db, text.constData(), -1, &insert, nullptr);
+    check(sqlite3_prepare_v2(db, text.constData(), -1, &insert, nullptr));
     for (int i = 1; i <= rows; ++i) {
         const QList<QByteArray> values = DirectoryRow(i).values();
         for (int k = 0; k < values.size(); ++k)
             sqlite3_bind_text(insert, k + 1, values[k].constData(), int(values[k].size()), SQLITE_TRANSIENT);
-        sqlite3_step(insert);
+        check(sqlite3_step(insert));
         sqlite3_reset(insert);
     }
     sqlite3_finalize(insert);
-    sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
+    check(sqlite3_exec(db, "commit", nullptr, nullptr, nullptr));
     sqlite3_close(db);
 }
 
