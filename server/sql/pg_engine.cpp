@@ -437,11 +437,12 @@ PGconn *pgConnect(const QString &conninfo, const QString &schema)
     const char *values[] = {info.constData(), optionText.constData(), "UTF8", "velbor-server", nullptr};
     PGconn *conn = PQconnectdbParams(keywords, values, 1);
     if (PQstatus(conn) != CONNECTION_OK) {
+        // Both texts belong to the connection: taken before it is freed.
         const char *host = PQhost(conn);
+        const QString hostName = QString::fromUtf8(host && *host ? host : "(默认)");
         const QString reason = QString::fromUtf8(PQerrorMessage(conn)).simplified();
         PQfinish(conn);
-        throw SqlError(QStringLiteral("无法连接 PostgreSQL 服务器 %1: %2")
-                           .arg(QString::fromUtf8(host && *host ? host : "(默认)"), reason));
+        throw SqlError(QStringLiteral("无法连接 PostgreSQL 服务器 %1: %2").arg(hostName, reason));
     }
     // Notices (a connection ended by the server's shutdown …) are no concern of the server's output.
     PQsetNoticeProcessor(conn, [](void *, const char *) {}, nullptr);
