@@ -5,7 +5,6 @@
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
-#include <QStringEncoder>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -20,6 +19,19 @@ struct Stop {
 };
 
 QString fitted(const QString &text) { return text.size() > 20 ? text.left(20) + QStringLiteral("…") : text; }
+
+// True when UTF-8 text is at most `size` characters as QString counts them (UTF-16 units).
+bool fits(std::string_view utf8, qsizetype size)
+{
+    if (qsizetype(utf8.size()) <= size)
+        return true;
+    qsizetype units = 0;
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        units += (byte & 0xC0) == 0x80 ? 0 : byte >= 0xF0 ? 2 : 1;
+    }
+    return units <= size;
+}
 
 } // namespace
 
@@ -261,21 +273,19 @@ void ImportJob::stage(SourceReader &reader, const QList<std::pair<int, QString>>
 
     // Three stages overlap: one thread reads the file, a second checks and encodes its rows, and
     // this one sends the batches. Two blocks of rows and two batches wait at most.
-    core::BoundedQueue<std::vector<QVariantList>> blocks(2);
+    core::BoundedQueue<SourceRows> blocks(2);
     core::BoundedQueue<QByteArray> queue(2);
     std::atomic<qint64> read = 0;
     std::thread reading([&] {
         try {
-            std::vector<QVariantList> block;
-            QVariantList row;
+            SourceRows block;
             qint64 rows = 0;
-            while (reader.next(row)) {
+            while (reader.readRow(block)) {
                 read.store(++rows, std::memory_order_relaxed);
-                block.push_back(std::move(row));
                 if (block.size() == RowBlock && !blocks.push(std::exchange(block, {})))
                     return;
             }
-            if (!block.empty())
+            if (block.size() > 0)
                 blocks.push(std::move(block));
             blocks.finish();
         } catch (...) {
@@ -284,15 +294,12 @@ void ImportJob::stage(SourceReader &reader, const QList<std::pair<int, QString>>
     });
     std::thread encoding([&] {
         try {
-            const QVariant none;
-            QStringEncoder utf8Encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
-            QByteArray utf8;
             QByteArray batch;
             wire::RowWriter writer(batch);
             qint64 pending = 0;
             qint64 rows = 0;
-            while (const std::optional<std::vector<QVariantList>> block = blocks.pop()) {
-                for (const QVariantList &row : *block) {
+            while (const std::optional<SourceRows> block = blocks.pop()) {
+                for (qsizetype row = 0; row < block->size(); ++row) {
                     ++rows;
                     if (pending == 0)
                         writer.beginRows();
@@ -302,20 +309,22 @@ void ImportJob::stage(SourceReader &reader, const QList<std::pair<int, QString>>
                             writer.value(slot.value);
                             continue;
                         }
-                        // Text for a text field that fits goes straight in; anything else is
-                        // checked and converted by fieldValue.
-                        const QVariant &value = slot.source < row.size() ? row.at(slot.source) : none;
-                        if (slot.text && value.typeId() == QMetaType::QString) {
-                            const QString &text = *static_cast<const QString *>(value.constData());
-                            if (slot.field.size <= 0 || text.size() <= slot.field.size) {
-                                utf8.resize(utf8Encoder.requiredSpace(text.size()));
-                                const char *end = utf8Encoder.appendToBuffer(utf8.data(), text);
-                                writer.text(utf8.constData(), end - utf8.constData());
+                        // An empty cell, and text for a text field that fits, go straight in;
+                        // anything else is checked and converted by fieldValue.
+                        const SourceRows::Cell &cell = block->cell(row, slot.source);
+                        if (cell.kind == SourceRows::Kind::Empty) {
+                            writer.null();
+                            continue;
+                        }
+                        if (slot.text && cell.kind == SourceRows::Kind::Text) {
+                            const std::string_view text = block->text(cell);
+                            if (slot.field.size <= 0 || fits(text, slot.field.size)) {
+                                writer.text(text.data(), qsizetype(text.size()));
                                 continue;
                             }
                         }
                         try {
-                            writer.value(fieldValue(value, slot.field, names.value(slot.source)));
+                            writer.value(fieldValue(block->value(row, slot.source), slot.field, names.value(slot.source)));
                         } catch (Stop &stop) {
                             stop.message.prepend(reader.rowPlace(rows));
                             throw;

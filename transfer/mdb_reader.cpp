@@ -86,12 +86,12 @@ public:
     QStringList columns() const override { return columns_; }
     qint64 rowCount() override { return table_ ? qint64(table_->num_rows) : 0; }
 
-    bool next(QVariantList &row) override
+    bool readRow(SourceRows &rows) override
     {
         if (!table_ || !mdb_fetch_row(table_))
             return false;
         ++read_;
-        row.resize(columns_.size());
+        rows.beginRow();
         for (int i = 0; i < columns_.size(); ++i) {
             const int length = lengths_[size_t(i)];
             const char *text = buffers_[size_t(i)].data();
@@ -99,8 +99,9 @@ public:
                 throw ReadError(QStringLiteral("文件%1中数据表%2的%3[%4]的内容超过%5字节，不能导入。")
                                     .arg(path(), selected_, rowPlace(read_), columns_[i])
                                     .arg(MemoBindSize - 1));
-            row[i] = value(types_[size_t(i)], QString::fromUtf8(text, length), length == 0);
+            rows.setValue(i, value(types_[size_t(i)], QString::fromUtf8(text, length), length == 0));
         }
+        rows.setWidth(int(columns_.size()));
         return true;
     }
 

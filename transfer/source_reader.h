@@ -8,6 +8,9 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace transfer {
 
@@ -24,6 +27,49 @@ private:
 // Told how far a long read has come; returning false stops it (the reader then throws Cancelled).
 using Progress = std::function<bool(qint64 done)>;
 struct Cancelled {};
+
+// Rows as a reader hands them out: one entry per cell and every text as UTF-8 in one buffer, so
+// that reading rows allocates nothing once the buffers have grown, and an import encodes the texts
+// without converting them.
+class SourceRows {
+public:
+    enum class Kind : quint8 { Empty, Text, Number, Boolean };
+    struct Cell {
+        Kind kind = Kind::Empty;
+        quint32 size = 0; // a text's bytes
+        qsizetype offset = 0; // where a text starts in the buffer
+        double number = 0; // a number, or a yes/no as 1 or 0
+    };
+
+    qsizetype size() const { return qsizetype(starts_.size()); }
+    void clear();
+    int width(qsizetype row) const;
+    // A row's cell by its column; an empty one beyond the row's width.
+    const Cell &cell(qsizetype row, int column) const;
+    std::string_view text(const Cell &cell) const { return std::string_view(texts_).substr(size_t(cell.offset), cell.size); }
+    // A cell as SourceReader describes values.
+    QVariant value(qsizetype row, int column) const;
+    QVariantList values(qsizetype row) const;
+
+    // Starts a row without cells; the set functions place a cell of the last row by its column
+    // (from 0), widening the row with empty cells.
+    void beginRow();
+    void setText(int column, std::string_view utf8);
+    void setNumber(int column, double number);
+    void setBoolean(int column, bool value);
+    void setValue(int column, const QVariant &value);
+    // Widens the last row with empty cells, or cuts it, to `width` cells.
+    void setWidth(int width);
+    // Appends a copy of a row of another buffer.
+    void append(const SourceRows &from, qsizetype row);
+
+private:
+    Cell &place(int column);
+
+    std::vector<Cell> cells_;
+    std::vector<qsizetype> starts_; // each row's first cell
+    std::string texts_;
+};
 
 // Cell values: a QString for text and for dates ("yyyy-mm-dd", " hh:mm:ss" added when timed), a
 // double for numbers, a bool for yes/no; a null QVariant for an empty cell.
@@ -45,8 +91,10 @@ public:
     virtual QStringList columns() const = 0;
     // Data rows of the current table (a sheet's header row not counted).
     virtual qint64 rowCount() = 0;
-    // The next row, one value per column; false after the last one.
-    virtual bool next(QVariantList &row) = 0;
+    // Appends the next row to `rows`, one cell per column; false after the last one.
+    virtual bool readRow(SourceRows &rows) = 0;
+    // The next row as values; false after the last one.
+    bool next(QVariantList &row);
     // Where a row of the current table is found, for messages: "第12行" in a sheet (counting the
     // header row), "第12条记录" in a database.
     virtual QString rowPlace(qint64 dataRow) const = 0;
@@ -57,6 +105,9 @@ protected:
     QString path_;
     QString selected_;
     Progress progress_;
+
+private:
+    SourceRows row_;
 };
 
 // Opens a file by its extension: .mdb/.accdb, .xls or .xlsx. Throws ReadError.

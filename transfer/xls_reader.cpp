@@ -55,13 +55,14 @@ public:
     QStringList columns() const override { return columns_; }
     qint64 rowCount() override { return rows_ > 0 ? qint64(rows_) - 1 : 0; }
 
-    bool next(QVariantList &row) override
+    bool readRow(SourceRows &rows) override
     {
         if (selected_.isEmpty() || nextRow_ >= rows_)
             return false;
-        row.resize(columns_.size());
+        rows.beginRow();
         for (int c = 0; c < columns_.size(); ++c)
-            row[c] = cell(nextRow_, static_cast<unsigned short>(c));
+            rows.setValue(c, cell(nextRow_, static_cast<unsigned short>(c)));
+        rows.setWidth(int(columns_.size()));
         ++nextRow_;
         return true;
     }

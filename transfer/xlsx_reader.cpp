@@ -605,7 +605,7 @@ public:
         if (inText_)
             text_.append(t);
     }
-    QString result() const { return QString::fromUtf8(text_.data(), qsizetype(text_.size())); }
+    std::string_view result() const { return text_; }
 
 private:
     std::string text_;
@@ -623,6 +623,19 @@ bool parseCellReference(std::string_view reference, int &column, qint64 &row)
         return false;
     const auto [end, error] = std::from_chars(reference.data() + i, reference.data() + reference.size(), row);
     return error == std::errc() && end == reference.data() + reference.size() && row >= 1;
+}
+
+// A number as Excel writes one: digits with an optional sign, point and exponent, and nothing else
+// (anything unusual goes through QString's parse).
+std::optional<double> plainNumber(std::string_view text)
+{
+    if (text.empty() || !((text[0] >= '0' && text[0] <= '9') || text[0] == '-' || text[0] == '.'))
+        return std::nullopt;
+    double number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(number))
+        return std::nullopt;
+    return number;
 }
 
 bool isDateFormatCode(const QString &code)
@@ -723,8 +736,9 @@ public:
         QVariantList header;
         qint64 headerRow = 0;
         firstColumn_ = 1;
-        columnCount_ = 0;
-        if (readRow(header, headerRow)) {
+        columnCount_ = -1;
+        if (readSheetRow(headerRow)) {
+            header = row_.values(0);
             while (!header.isEmpty() && header.last().isNull())
                 header.removeLast();
         }
@@ -759,43 +773,44 @@ public:
             XlsxReader counter(path());
             counter.setProgress(progress_);
             counter.select(selected_);
-            QVariantList row;
+            SourceRows rows;
             qint64 n = 0;
-            while (counter.next(row))
+            while (counter.readRow(rows)) {
                 ++n;
+                rows.clear();
+            }
             rowCount_ = n;
         }
         return rowCount_;
     }
 
-    bool next(QVariantList &row) override
+    bool readRow(SourceRows &rows) override
     {
         if (selected_.isEmpty())
             return false;
         if (pendingRow_ > 0) {
             // A gap before the row already read: empty rows, as the sheet shows them.
             if (expectedRow_ < pendingRow_) {
-                row.fill(QVariant(), columnCount_);
+                emptyRow(rows);
                 ++expectedRow_;
                 return true;
             }
-            row = std::exchange(pending_, {});
+            rows.append(row_, 0);
             pendingRow_ = 0;
             ++expectedRow_;
             return true;
         }
         qint64 number = 0;
-        if (!readRow(row, number))
+        if (!readSheetRow(number))
             return false;
-        placeCells(row);
         if (number > expectedRow_) {
-            pending_ = std::exchange(row, {});
-            row.fill(QVariant(), columnCount_);
+            emptyRow(rows);
             pendingRow_ = number;
             ++expectedRow_;
             return true;
         }
         expectedRow_ = number + 1;
+        rows.append(row_, 0);
         return true;
     }
 
@@ -864,7 +879,8 @@ private:
                 break;
             case XmlScanner::Token::End:
                 if (xml.name() == "si") {
-                    shared_ << item.result();
+                    shared_.append(item.result());
+                    sharedEnds_.push_back(qsizetype(shared_.size()));
                     inItem = false;
                 } else if (inItem) {
                     item.end(xml.name());
@@ -914,7 +930,6 @@ private:
         sheet_ = std::make_unique<XmlScanner>(archive_, part);
         if (!sheet_->exists())
             throw ReadError(damaged(path()));
-        pending_.clear();
         pendingRow_ = 0;
         rowsRead_ = 0;
         lastRowNumber_ = 0;
@@ -972,7 +987,8 @@ private:
                 return sheet_->reject();
             lastRowNumber_ = number;
             rowNumber_ = number;
-            rowCells_.clear();
+            row_.clear();
+            row_.beginRow();
             nextColumn_ = 1;
             inRow_ = true;
         } else if (name == "dimension") {
@@ -990,12 +1006,10 @@ private:
                 inInline_ = false;
             } else if (name == "c") {
                 inCell_ = false;
-                const QVariant v = cellValue();
-                if (v.isNull())
-                    return;
-                if (rowCells_.size() < cellColumn_)
-                    rowCells_.resize(cellColumn_);
-                rowCells_[cellColumn_ - 1] = v;
+                // Columns left of the used range and beyond the named columns are dropped.
+                const int column = cellColumn_ - firstColumn_;
+                if (column >= 0 && (columnCount_ < 0 || column < columnCount_))
+                    storeCell(column);
             } else if (inInline_) {
                 inline_.end(name);
             }
@@ -1005,8 +1019,9 @@ private:
         }
     }
 
-    // Reads the next <row> with cells placed by their column (gaps stay empty); false at the end.
-    bool readRow(QVariantList &cells, qint64 &number)
+    // Reads the next <row> into row_, its cells placed by their column (gaps stay empty); false at
+    // the end.
+    bool readSheetRow(qint64 &number)
     {
         while (!rowReady_) {
             switch (sheet_->next()) {
@@ -1029,9 +1044,8 @@ private:
             }
         }
         rowReady_ = false;
-        // The caller's last row lends its storage to the next one.
-        cells.swap(rowCells_);
-        rowCells_.clear();
+        if (columnCount_ >= 0)
+            row_.setWidth(columnCount_);
         number = rowNumber_;
         if (progress_ && ++rowsRead_ % 4096 == 0 && !progress_(rowsRead_))
             throw Cancelled{};
@@ -1050,64 +1064,81 @@ private:
             dimension_ = {true, c1, c2, r1, r2};
     }
 
-    // Drops the columns left of the used range and those beyond the named columns.
-    void placeCells(QVariantList &cells) const
+    void emptyRow(SourceRows &rows) const
     {
-        if (firstColumn_ > 1)
-            cells.remove(0, std::min<qsizetype>(cells.size(), firstColumn_ - 1));
-        cells.resize(columnCount_);
+        rows.beginRow();
+        rows.setWidth(columnCount_);
     }
 
-    // The cell just read, by its type and style.
-    QVariant cellValue()
+    void setText(int column, const QString &text)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        row_.setText(column, std::string_view(utf8.constData(), size_t(utf8.size())));
+    }
+
+    // The cell just read, by its type and style, into row_.
+    void storeCell(int column)
     {
         const std::string_view type(cellType_);
-        if (type == "inlineStr")
-            return hasInline_ ? QVariant(inline_.result()) : QVariant();
+        if (type == "inlineStr") {
+            if (hasInline_)
+                row_.setText(column, inline_.result());
+            return;
+        }
         if (!hasValue_)
-            return {};
+            return;
         if (type == "s") {
-            qsizetype index = -1;
+            size_t index = 0;
             const auto [end, error] = std::from_chars(value_.data(), value_.data() + value_.size(), index);
-            if (error != std::errc() || index < 0 || index >= shared_.size()) {
-                sheet_->reject();
-                return {};
-            }
-            return shared_[index];
+            if (error != std::errc() || index >= sharedEnds_.size())
+                return sheet_->reject();
+            const size_t start = index == 0 ? 0 : size_t(sharedEnds_[index - 1]);
+            return row_.setText(column, std::string_view(shared_).substr(start, size_t(sharedEnds_[index]) - start));
         }
-        const QString value = QString::fromUtf8(value_.data(), qsizetype(value_.size()));
         if (type == "str")
-            return value;
-        if (type == "b")
-            return value.trimmed() == QLatin1String("1") || value.trimmed() == QLatin1String("true");
+            return row_.setText(column, value_);
         if (type == "e")
-            return {};
-        if (type == "d") {
-            const QDateTime t = QDateTime::fromString(value, Qt::ISODate);
-            if (!t.isValid())
-                return value;
-            return t.time() == QTime(0, 0) ? t.toString(QStringLiteral("yyyy-MM-dd"))
-                                          : t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+            return;
+        if (type == "b") {
+            const QString value = QString::fromUtf8(value_.data(), qsizetype(value_.size())).trimmed();
+            return row_.setBoolean(column, value == QLatin1String("1") || value == QLatin1String("true"));
         }
+        if (type == "d") {
+            const QDateTime t = QDateTime::fromString(QString::fromUtf8(value_.data(), qsizetype(value_.size())), Qt::ISODate);
+            if (!t.isValid())
+                return row_.setText(column, value_);
+            return setText(column, t.time() == QTime(0, 0) ? t.toString(QStringLiteral("yyyy-MM-dd"))
+                                                          : t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        }
+        if (const std::optional<double> number = plainNumber(value_))
+            return storeNumber(column, *number);
+        const QString value = QString::fromUtf8(value_.data(), qsizetype(value_.size()));
         bool ok = false;
         const double number = value.toDouble(&ok);
         if (!ok)
-            return value;
+            return row_.setText(column, value_);
+        storeNumber(column, number);
+    }
+
+    void storeNumber(int column, double number)
+    {
         if (cellStyle_ >= 0 && cellStyle_ < int(dateStyles_.size()) && dateStyles_[size_t(cellStyle_)])
-            return dateText(number, date1904_);
-        return number;
+            return setText(column, dateText(number, date1904_));
+        row_.setNumber(column, number);
     }
 
     zip_t *archive_ = nullptr;
     QStringList sheetNames_;
     QStringList sheetParts_;
-    QStringList shared_;
+    // The shared strings end to end, and where each ends.
+    std::string shared_;
+    std::vector<qsizetype> sharedEnds_;
     std::vector<bool> dateStyles_;
     bool date1904_ = false;
 
     std::unique_ptr<XmlScanner> sheet_;
-    // The sheet's parse: the row and cell being read.
-    QVariantList rowCells_;
+    // The sheet's parse: the row and cell being read. A row read ahead across a gap waits here.
+    SourceRows row_;
     qint64 rowNumber_ = 0;
     int nextColumn_ = 1;
     bool inRow_ = false;
@@ -1132,7 +1163,6 @@ private:
     qint64 lastRowNumber_ = 0;
     qint64 rowCount_ = -1;
     qint64 rowsRead_ = 0;
-    QVariantList pending_;
     qint64 pendingRow_ = 0;
 };
 
