@@ -88,14 +88,10 @@ QVariantList SourceRows::values(qsizetype row) const
     return out;
 }
 
-void SourceRows::beginRow() { starts_.push_back(qsizetype(cells_.size())); }
-
-SourceRows::Cell &SourceRows::place(int column)
+void SourceRows::beginRow(int width)
 {
-    const size_t at = size_t(starts_.back()) + size_t(column);
-    if (cells_.size() <= at)
-        cells_.resize(at + 1);
-    return cells_[at];
+    starts_.push_back(qsizetype(cells_.size()));
+    cells_.resize(cells_.size() + size_t(width));
 }
 
 void SourceRows::setText(int column, std::string_view utf8)
@@ -146,8 +142,8 @@ void SourceRows::setWidth(int width) { cells_.resize(size_t(starts_.back()) + si
 
 void SourceRows::append(const SourceRows &from, qsizetype row)
 {
-    beginRow();
     const int n = from.width(row);
+    beginRow(n);
     for (int c = 0; c < n; ++c) {
         const Cell &cell = from.cell(row, c);
         if (cell.kind == Kind::Text)
@@ -156,6 +152,12 @@ void SourceRows::append(const SourceRows &from, qsizetype row)
             place(c) = cell;
     }
     setWidth(n);
+}
+
+void SourceRows::removeLast()
+{
+    cells_.resize(size_t(starts_.back()));
+    starts_.pop_back();
 }
 
 bool SourceReader::next(QVariantList &row)

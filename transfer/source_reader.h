@@ -51,9 +51,9 @@ public:
     QVariant value(qsizetype row, int column) const;
     QVariantList values(qsizetype row) const;
 
-    // Starts a row without cells; the set functions place a cell of the last row by its column
-    // (from 0), widening the row with empty cells.
-    void beginRow();
+    // Starts a row of `width` empty cells; the set functions place a cell of the last row by its
+    // column (from 0), widening the row with empty cells when it lies beyond.
+    void beginRow(int width = 0);
     void setText(int column, std::string_view utf8);
     void setNumber(int column, double number);
     void setBoolean(int column, bool value);
@@ -62,9 +62,17 @@ public:
     void setWidth(int width);
     // Appends a copy of a row of another buffer.
     void append(const SourceRows &from, qsizetype row);
+    // Drops the last row (its texts stay in the buffer until clear()).
+    void removeLast();
 
 private:
-    Cell &place(int column);
+    Cell &place(int column)
+    {
+        const size_t at = size_t(starts_.back()) + size_t(column);
+        if (cells_.size() <= at)
+            cells_.resize(at + 1);
+        return cells_[at];
+    }
 
     std::vector<Cell> cells_;
     std::vector<qsizetype> starts_; // each row's first cell

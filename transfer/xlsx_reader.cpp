@@ -95,6 +95,18 @@ std::string_view localName(std::string_view name)
 
 bool isXmlSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
+// Line breaks in a stretch of a part, for the line an error is on: a machine-written part has few.
+qint64 countLines(const char *p, size_t size)
+{
+    qint64 lines = 0;
+    const char *end = p + size;
+    while (const void *found = std::memchr(p, '\n', size_t(end - p))) {
+        ++lines;
+        p = static_cast<const char *>(found) + 1;
+    }
+    return lines;
+}
+
 // Well-formed UTF-8, the common ASCII runs checked eight bytes at a time.
 bool isUtf8(std::string_view text)
 {
@@ -293,7 +305,7 @@ public:
     }
 
     // The current Start or End element's name after its prefix.
-    std::string_view name() const { return localName(name_); }
+    std::string_view name() const { return name_; }
     // The current Text, references replaced.
     std::string_view text() const { return text_; }
     // An attribute of the current Start element by its name after the prefix, references replaced;
@@ -319,7 +331,7 @@ public:
     {
         if (problem_ == Problem::Incomplete)
             return QStringLiteral("数据不完整");
-        const qint64 line = lines_ + std::count(buffer_.begin(), buffer_.begin() + std::ptrdiff_t(pos_), '\n') + 1;
+        const qint64 line = lines_ + countLines(buffer_.data(), pos_) + 1;
         return QStringLiteral("格式错误（第%1行）").arg(line);
     }
 
@@ -344,7 +356,7 @@ private:
         if (finished_)
             return false;
         if (pos_ > 0) {
-            lines_ += std::count(buffer_.begin(), buffer_.begin() + std::ptrdiff_t(pos_), '\n');
+            lines_ += countLines(buffer_.data(), pos_);
             std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
             end_ -= pos_;
             pos_ = 0;
@@ -478,7 +490,7 @@ private:
         endName_ = std::move(stack_.back());
         stack_.pop_back();
         rootClosed_ = stack_.empty();
-        name_ = endName_;
+        name_ = localName(endName_);
     }
 
     Scan startTag()
@@ -549,7 +561,7 @@ private:
             p = valueEnd + 1;
         }
         stack_.emplace_back(tag);
-        name_ = stack_.back();
+        name_ = localName(stack_.back());
         pos_ = p;
         closePending_ = selfClosing;
         token_ = Token::Start;
@@ -568,7 +580,7 @@ private:
     Token token_ = Token::Finished;
     std::vector<std::string> stack_;
     std::string endName_;
-    std::string_view name_;
+    std::string_view name_; // after the prefix
     bool closePending_ = false;
     bool rootClosed_ = false;
     std::vector<std::pair<std::string_view, std::string_view>> attributes_;
@@ -737,7 +749,8 @@ public:
         qint64 headerRow = 0;
         firstColumn_ = 1;
         columnCount_ = -1;
-        if (readSheetRow(headerRow)) {
+        row_.clear();
+        if (readSheetRow(row_, headerRow)) {
             header = row_.values(0);
             while (!header.isEmpty() && header.last().isNull())
                 header.removeLast();
@@ -801,16 +814,19 @@ public:
             return true;
         }
         qint64 number = 0;
-        if (!readSheetRow(number))
+        if (!readSheetRow(rows, number))
             return false;
         if (number > expectedRow_) {
+            // The row waits while empty rows stand for the missing ones before it.
+            row_.clear();
+            row_.append(rows, rows.size() - 1);
+            rows.removeLast();
             emptyRow(rows);
             pendingRow_ = number;
             ++expectedRow_;
             return true;
         }
         expectedRow_ = number + 1;
-        rows.append(row_, 0);
         return true;
     }
 
@@ -987,8 +1003,7 @@ private:
                 return sheet_->reject();
             lastRowNumber_ = number;
             rowNumber_ = number;
-            row_.clear();
-            row_.beginRow();
+            target_->beginRow(std::max(columnCount_, 0));
             nextColumn_ = 1;
             inRow_ = true;
         } else if (name == "dimension") {
@@ -1019,10 +1034,11 @@ private:
         }
     }
 
-    // Reads the next <row> into row_, its cells placed by their column (gaps stay empty); false at
+    // Appends the next <row> to `rows`, its cells placed by their column (gaps stay empty); false at
     // the end.
-    bool readSheetRow(qint64 &number)
+    bool readSheetRow(SourceRows &rows, qint64 &number)
     {
+        target_ = &rows;
         while (!rowReady_) {
             switch (sheet_->next()) {
             case XmlScanner::Token::Start:
@@ -1045,7 +1061,7 @@ private:
         }
         rowReady_ = false;
         if (columnCount_ >= 0)
-            row_.setWidth(columnCount_);
+            rows.setWidth(columnCount_);
         number = rowNumber_;
         if (progress_ && ++rowsRead_ % 4096 == 0 && !progress_(rowsRead_))
             throw Cancelled{};
@@ -1073,16 +1089,16 @@ private:
     void setText(int column, const QString &text)
     {
         const QByteArray utf8 = text.toUtf8();
-        row_.setText(column, std::string_view(utf8.constData(), size_t(utf8.size())));
+        target_->setText(column, std::string_view(utf8.constData(), size_t(utf8.size())));
     }
 
-    // The cell just read, by its type and style, into row_.
+    // The cell just read, by its type and style, into the row being read.
     void storeCell(int column)
     {
         const std::string_view type(cellType_);
         if (type == "inlineStr") {
             if (hasInline_)
-                row_.setText(column, inline_.result());
+                target_->setText(column, inline_.result());
             return;
         }
         if (!hasValue_)
@@ -1093,20 +1109,20 @@ private:
             if (error != std::errc() || index >= sharedEnds_.size())
                 return sheet_->reject();
             const size_t start = index == 0 ? 0 : size_t(sharedEnds_[index - 1]);
-            return row_.setText(column, std::string_view(shared_).substr(start, size_t(sharedEnds_[index]) - start));
+            return target_->setText(column, std::string_view(shared_).substr(start, size_t(sharedEnds_[index]) - start));
         }
         if (type == "str")
-            return row_.setText(column, value_);
+            return target_->setText(column, value_);
         if (type == "e")
             return;
         if (type == "b") {
             const QString value = QString::fromUtf8(value_.data(), qsizetype(value_.size())).trimmed();
-            return row_.setBoolean(column, value == QLatin1String("1") || value == QLatin1String("true"));
+            return target_->setBoolean(column, value == QLatin1String("1") || value == QLatin1String("true"));
         }
         if (type == "d") {
             const QDateTime t = QDateTime::fromString(QString::fromUtf8(value_.data(), qsizetype(value_.size())), Qt::ISODate);
             if (!t.isValid())
-                return row_.setText(column, value_);
+                return target_->setText(column, value_);
             return setText(column, t.time() == QTime(0, 0) ? t.toString(QStringLiteral("yyyy-MM-dd"))
                                                           : t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
         }
@@ -1116,7 +1132,7 @@ private:
         bool ok = false;
         const double number = value.toDouble(&ok);
         if (!ok)
-            return row_.setText(column, value_);
+            return target_->setText(column, value_);
         storeNumber(column, number);
     }
 
@@ -1124,7 +1140,7 @@ private:
     {
         if (cellStyle_ >= 0 && cellStyle_ < int(dateStyles_.size()) && dateStyles_[size_t(cellStyle_)])
             return setText(column, dateText(number, date1904_));
-        row_.setNumber(column, number);
+        target_->setNumber(column, number);
     }
 
     zip_t *archive_ = nullptr;
@@ -1137,7 +1153,9 @@ private:
     bool date1904_ = false;
 
     std::unique_ptr<XmlScanner> sheet_;
-    // The sheet's parse: the row and cell being read. A row read ahead across a gap waits here.
+    // The sheet's parse: where the row goes and the cell being read. The header, and a row read
+    // ahead across a gap, wait in row_.
+    SourceRows *target_ = nullptr;
     SourceRows row_;
     qint64 rowNumber_ = 0;
     int nextColumn_ = 1;
