@@ -247,6 +247,7 @@ void ImportJob::stage(SourceReader &reader, const QList<std::pair<int, QString>>
         QVariant value;
         wire::Column field;
         bool text = false; // a text or memo field
+        QByteArray encoded; // the events' value as the rows carry it
     };
     std::vector<Slot> sent;
     QStringList columns;
@@ -256,13 +257,15 @@ void ImportJob::stage(SourceReader &reader, const QList<std::pair<int, QString>>
             continue;
         const bool setOnPost = inserted[i].isNull() != posted[i].isNull() || inserted[i] != posted[i];
         Slot slot{-1, posted[i], fields[i],
-                  fields[i].type == wire::FieldType::String || fields[i].type == wire::FieldType::Memo};
+                  fields[i].type == wire::FieldType::String || fields[i].type == wire::FieldType::Memo, {}};
         if (!setOnPost)
             for (const auto &[source, field] : assignments)
                 if (field.compare(fields[i].name, Qt::CaseInsensitive) == 0)
                     slot.source = source;
         if (slot.source < 0 && slot.value.isNull())
             continue;
+        if (slot.source < 0)
+            wire::RowWriter(slot.encoded).value(slot.value);
         columns << fields[i].name;
         sent.push_back(std::move(slot));
     }
@@ -272,8 +275,10 @@ void ImportJob::stage(SourceReader &reader, const QList<std::pair<int, QString>>
     reader.select(table); // from the first data row, whatever the preview showed
 
     // Three stages overlap: one thread reads the file, a second checks and encodes its rows, and
-    // this one sends the batches. Two blocks of rows and two batches wait at most.
+    // this one sends the batches. Two blocks of rows and two batches wait at most; the encoding
+    // hands emptied blocks back, so that reading reuses their storage.
     core::BoundedQueue<SourceRows> blocks(2);
+    core::BoundedQueue<SourceRows> emptied(4);
     core::BoundedQueue<QByteArray> queue(2);
     std::atomic<qint64> read = 0;
     std::thread reading([&] {
@@ -282,8 +287,12 @@ void ImportJob::stage(SourceReader &reader, const QList<std::pair<int, QString>>
             qint64 rows = 0;
             while (reader.readRow(block)) {
                 read.store(++rows, std::memory_order_relaxed);
-                if (block.size() == RowBlock && !blocks.push(std::exchange(block, {})))
+                if (size_t(block.size()) < RowBlock)
+                    continue;
+                if (!blocks.push(std::move(block)))
                     return;
+                std::optional<SourceRows> spare = emptied.pop(std::chrono::milliseconds(0));
+                block = spare ? std::move(*spare) : SourceRows();
             }
             if (block.size() > 0)
                 blocks.push(std::move(block));
@@ -298,7 +307,7 @@ void ImportJob::stage(SourceReader &reader, const QList<std::pair<int, QString>>
             wire::RowWriter writer(batch);
             qint64 pending = 0;
             qint64 rows = 0;
-            while (const std::optional<SourceRows> block = blocks.pop()) {
+            while (std::optional<SourceRows> block = blocks.pop()) {
                 for (qsizetype row = 0; row < block->size(); ++row) {
                     ++rows;
                     if (pending == 0)
@@ -306,7 +315,7 @@ void ImportJob::stage(SourceReader &reader, const QList<std::pair<int, QString>>
                     writer.beginRow(quint64(sent.size()));
                     for (const Slot &slot : sent) {
                         if (slot.source < 0) {
-                            writer.value(slot.value);
+                            batch.append(slot.encoded);
                             continue;
                         }
                         // An empty cell, and text for a text field that fits, go straight in;
@@ -332,11 +341,15 @@ void ImportJob::stage(SourceReader &reader, const QList<std::pair<int, QString>>
                     }
                     if (++pending == BatchSize || batch.size() >= BatchBytes) {
                         writer.endRows();
+                        const qsizetype size = batch.size();
                         if (!queue.push(std::exchange(batch, {})))
                             return;
+                        batch.reserve(size);
                         pending = 0;
                     }
                 }
+                block->clear();
+                emptied.push(std::move(*block));
             }
             if (pending > 0) {
                 writer.endRows();
@@ -351,6 +364,7 @@ void ImportJob::stage(SourceReader &reader, const QList<std::pair<int, QString>>
     const auto joined = qScopeGuard([&] {
         queue.stop();
         blocks.stop();
+        emptied.stop();
         encoding.join();
         reading.join();
     });

@@ -95,6 +95,35 @@ std::string_view localName(std::string_view name)
 
 bool isXmlSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
+// What the scanner looks through is mostly a few bytes long (a tag, a cell's text): a plain loop
+// first, memchr and memcmp only past that, where their calls pay.
+const char *findChar(const char *p, const char *end, char c)
+{
+    for (int i = 0; i < 16 && p < end; ++i, ++p)
+        if (*p == c)
+            return p;
+    return p < end ? static_cast<const char *>(std::memchr(p, c, size_t(end - p))) : nullptr;
+}
+
+bool contains(std::string_view text, char c) { return findChar(text.data(), text.data() + text.size(), c) != nullptr; }
+
+bool sameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+// An element, attribute or type name against a literal.
+template <size_t N>
+bool is(std::string_view name, const char (&literal)[N])
+{
+    return sameName(name, std::string_view(literal, N - 1));
+}
+
 // Line breaks in a stretch of a part, for the line an error is on: a machine-written part has few.
 qint64 countLines(const char *p, size_t size)
 {
@@ -310,12 +339,13 @@ public:
     std::string_view text() const { return text_; }
     // An attribute of the current Start element by its name after the prefix, references replaced;
     // nothing when absent or malformed. Valid until the next call.
-    std::optional<std::string_view> attribute(std::string_view name)
+    template <size_t N>
+    std::optional<std::string_view> attribute(const char (&name)[N])
     {
         for (const auto &[attributeName, raw] : attributes_) {
-            if (localName(attributeName) != name)
+            if (!is(attributeName, name))
                 continue;
-            if (raw.find('&') == std::string_view::npos)
+            if (!contains(raw, '&'))
                 return raw;
             if (!decodeReferences(raw, scratch_))
                 return std::nullopt;
@@ -404,10 +434,10 @@ private:
             if (pos_ >= end_)
                 return Scan::Incomplete;
             if (at(pos_)[0] != '<') {
-                const void *lt = std::memchr(at(pos_), '<', end_ - pos_);
+                const char *lt = findChar(at(pos_), at(end_), '<');
                 if (!lt)
                     return Scan::Incomplete;
-                const size_t stop = size_t(static_cast<const char *>(lt) - buffer_.data());
+                const size_t stop = size_t(lt - buffer_.data());
                 const std::string_view raw(at(pos_), stop - pos_);
                 if (stack_.empty()) {
                     if (!std::all_of(raw.begin(), raw.end(), isXmlSpace))
@@ -417,7 +447,7 @@ private:
                 }
                 if (!isUtf8(raw))
                     return Scan::Malformed;
-                if (raw.find('&') == std::string_view::npos) {
+                if (!contains(raw, '&')) {
                     text_ = raw;
                 } else {
                     if (!decodeReferences(raw, textBuffer_))
@@ -469,14 +499,14 @@ private:
 
     Scan endTag()
     {
-        const void *gt = std::memchr(at(pos_), '>', end_ - pos_);
+        const char *gt = findChar(at(pos_), at(end_), '>');
         if (!gt)
             return Scan::Incomplete;
-        const size_t close = size_t(static_cast<const char *>(gt) - buffer_.data());
+        const size_t close = size_t(gt - buffer_.data());
         std::string_view tag(at(pos_ + 2), close - pos_ - 2);
         while (!tag.empty() && isXmlSpace(tag.back()))
             tag.remove_suffix(1);
-        if (stack_.empty() || tag != stack_.back())
+        if (stack_.empty() || !sameName(tag, stack_.back()))
             return Scan::Malformed;
         pos_ = close + 1;
         this->close();
@@ -550,14 +580,14 @@ private:
             const char quote = at(p)[0];
             if (quote != '"' && quote != '\'')
                 return Scan::Malformed;
-            const void *closing = std::memchr(at(p + 1), quote, end_ - p - 1);
+            const char *closing = findChar(at(p + 1), at(end_), quote);
             if (!closing)
                 return Scan::Incomplete;
-            const size_t valueEnd = size_t(static_cast<const char *>(closing) - buffer_.data());
+            const size_t valueEnd = size_t(closing - buffer_.data());
             const std::string_view value(at(p + 1), valueEnd - p - 1);
-            if (value.find('<') != std::string_view::npos)
+            if (contains(value, '<'))
                 return Scan::Malformed;
-            attributes_.emplace_back(attributeName, value);
+            attributes_.emplace_back(localName(attributeName), value);
             p = valueEnd + 1;
         }
         stack_.emplace_back(tag);
@@ -583,7 +613,7 @@ private:
     std::string_view name_; // after the prefix
     bool closePending_ = false;
     bool rootClosed_ = false;
-    std::vector<std::pair<std::string_view, std::string_view>> attributes_;
+    std::vector<std::pair<std::string_view, std::string_view>> attributes_; // local name, raw value
     std::string_view text_;
     std::string textBuffer_;
     std::string scratch_;
@@ -600,16 +630,16 @@ public:
     }
     void start(std::string_view name)
     {
-        if (name == "rPh")
+        if (is(name, "rPh"))
             ++phonetic_;
-        else if (name == "t" && phonetic_ == 0)
+        else if (is(name, "t") && phonetic_ == 0)
             inText_ = true;
     }
     void end(std::string_view name)
     {
-        if (name == "rPh")
+        if (is(name, "rPh"))
             --phonetic_;
-        else if (name == "t")
+        else if (is(name, "t"))
             inText_ = false;
     }
     void text(std::string_view t)
@@ -886,7 +916,7 @@ private:
         for (;;) {
             switch (xml.next()) {
             case XmlScanner::Token::Start:
-                if (xml.name() == "si") {
+                if (is(xml.name(), "si")) {
                     item.begin();
                     inItem = true;
                 } else if (inItem) {
@@ -894,7 +924,7 @@ private:
                 }
                 break;
             case XmlScanner::Token::End:
-                if (xml.name() == "si") {
+                if (is(xml.name(), "si")) {
                     shared_.append(item.result());
                     sharedEnds_.push_back(qsizetype(shared_.size()));
                     inItem = false;
@@ -963,17 +993,17 @@ private:
     void sheetStart(std::string_view name)
     {
         if (inCell_) {
-            if (name == "v") {
+            if (is(name, "v")) {
                 inValue_ = true;
                 hasValue_ = true;
-            } else if (name == "is") {
+            } else if (is(name, "is")) {
                 inInline_ = true;
                 hasInline_ = true;
                 inline_.begin();
             } else if (inInline_) {
                 inline_.start(name);
             }
-        } else if (name == "c" && inRow_) {
+        } else if (is(name, "c") && inRow_) {
             int column = nextColumn_;
             qint64 cellRow = 0;
             const auto ref = sheet_->attribute("r");
@@ -990,7 +1020,7 @@ private:
             value_.clear();
             hasValue_ = hasInline_ = false;
             inCell_ = true;
-        } else if (name == "row") {
+        } else if (is(name, "row")) {
             const auto r = sheet_->attribute("r");
             qint64 number = lastRowNumber_ + 1;
             if (r && !r->empty()) {
@@ -1006,7 +1036,7 @@ private:
             target_->beginRow(std::max(columnCount_, 0));
             nextColumn_ = 1;
             inRow_ = true;
-        } else if (name == "dimension") {
+        } else if (is(name, "dimension")) {
             if (const auto ref = sheet_->attribute("ref"))
                 readDimension(*ref);
         }
@@ -1015,11 +1045,11 @@ private:
     void sheetEnd(std::string_view name)
     {
         if (inCell_) {
-            if (name == "v") {
+            if (is(name, "v")) {
                 inValue_ = false;
-            } else if (name == "is") {
+            } else if (is(name, "is")) {
                 inInline_ = false;
-            } else if (name == "c") {
+            } else if (is(name, "c")) {
                 inCell_ = false;
                 // Columns left of the used range and beyond the named columns are dropped.
                 const int column = cellColumn_ - firstColumn_;
@@ -1028,7 +1058,7 @@ private:
             } else if (inInline_) {
                 inline_.end(name);
             }
-        } else if (name == "row" && inRow_) {
+        } else if (is(name, "row") && inRow_) {
             inRow_ = false;
             rowReady_ = true;
         }
@@ -1096,14 +1126,14 @@ private:
     void storeCell(int column)
     {
         const std::string_view type(cellType_);
-        if (type == "inlineStr") {
+        if (is(type, "inlineStr")) {
             if (hasInline_)
                 target_->setText(column, inline_.result());
             return;
         }
         if (!hasValue_)
             return;
-        if (type == "s") {
+        if (is(type, "s")) {
             size_t index = 0;
             const auto [end, error] = std::from_chars(value_.data(), value_.data() + value_.size(), index);
             if (error != std::errc() || index >= sharedEnds_.size())
@@ -1111,15 +1141,15 @@ private:
             const size_t start = index == 0 ? 0 : size_t(sharedEnds_[index - 1]);
             return target_->setText(column, std::string_view(shared_).substr(start, size_t(sharedEnds_[index]) - start));
         }
-        if (type == "str")
+        if (is(type, "str"))
             return target_->setText(column, value_);
-        if (type == "e")
+        if (is(type, "e"))
             return;
-        if (type == "b") {
+        if (is(type, "b")) {
             const QString value = QString::fromUtf8(value_.data(), qsizetype(value_.size())).trimmed();
             return target_->setBoolean(column, value == QLatin1String("1") || value == QLatin1String("true"));
         }
-        if (type == "d") {
+        if (is(type, "d")) {
             const QDateTime t = QDateTime::fromString(QString::fromUtf8(value_.data(), qsizetype(value_.size())), Qt::ISODate);
             if (!t.isValid())
                 return target_->setText(column, value_);
