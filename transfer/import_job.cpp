@@ -4,7 +4,9 @@
 #include "data/sql_text.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QScopeGuard>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -19,6 +21,20 @@ struct Stop {
 };
 
 QString fitted(const QString &text) { return text.size() > 20 ? text.left(20) + QStringLiteral("…") : text; }
+
+// A value as SQL text, for the types whose text reads back as the same value on either backend.
+std::optional<QString> sqlLiteral(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return u'\'' + data::sqlValue(value.toString()) + u'\'';
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return QString::number(value.toLongLong());
+    default:
+        return std::nullopt;
+    }
+}
 
 // True when UTF-8 text is at most `size` characters as QString counts them (UTF-16 units).
 bool fits(std::string_view utf8, qsizetype size)
@@ -194,13 +210,16 @@ bool ImportJob::run(SourceReader &reader, const ImportMapping &mapping, const QS
         staging.setCommandText(QStringLiteral("select top 0 * from ") + StageTable);
         staging.open();
         QStringList columns = staging.fieldNames();
-        stage(reader, mapping.assignments(), staging);
+        QHash<QString, QString> literals;
+        stage(reader, mapping.assignments(), staging, literals);
         staging.close();
 
         columns.removeIf([](const QString &c) { return c.compare(QStringLiteral("ID"), Qt::CaseInsensitive) == 0; });
-        const QString list = columns.join(u',');
-        data::SqlText sql{QStringLiteral("insert into ") + table + QStringLiteral(" (") + list + QStringLiteral(")"),
-                          QStringLiteral("select ") + list + QStringLiteral(" from ") + StageTable,
+        QStringList selected;
+        for (const QString &column : std::as_const(columns))
+            selected << literals.value(column, column);
+        data::SqlText sql{QStringLiteral("insert into ") + table + QStringLiteral(" (") + columns.join(u',') + QStringLiteral(")"),
+                          QStringLiteral("select ") + selected.join(u',') + QStringLiteral(" from ") + StageTable,
                           QStringLiteral("drop table ") + StageTable};
         dm_.sk.execute(khzl.provider(), sql.text());
         done = true;
@@ -230,7 +249,7 @@ bool ImportJob::run(SourceReader &reader, const ImportMapping &mapping, const QS
 }
 
 void ImportJob::stage(SourceReader &reader, const QList<std::pair<int, QString>> &assignments,
-                      data::ClientDataSet &staging)
+                      data::ClientDataSet &staging, QHash<QString, QString> &literals)
 {
     // The directory dataset's events run once, on a row that is then dropped: the rights they
     // check hold for every row, the values they set on insert give way to the file's, and those
@@ -268,6 +287,18 @@ void ImportJob::stage(SourceReader &reader, const QList<std::pair<int, QString>>
             wire::RowWriter(slot.encoded).value(slot.value);
         columns << fields[i].name;
         sent.push_back(std::move(slot));
+    }
+    // The events' text and whole-number values, the same for every row, are written into the final
+    // move instead of into every staged row; at least one column of the file is staged.
+    if (std::any_of(sent.begin(), sent.end(), [](const Slot &slot) { return slot.source >= 0; })) {
+        for (size_t i = sent.size(); i-- > 0;) {
+            const std::optional<QString> literal = sent[i].source < 0 ? sqlLiteral(sent[i].value) : std::nullopt;
+            if (!literal)
+                continue;
+            literals.insert(columns[qsizetype(i)], *literal);
+            columns.removeAt(qsizetype(i));
+            sent.erase(sent.begin() + std::ptrdiff_t(i));
+        }
     }
 
     const QStringList names = reader.columns();

@@ -1,13 +1,14 @@
 #pragma once
 // Importing the rows of an Access table or an Excel sheet into the current directory table, all
 // or nothing: the rows are checked and staged in a server temporary table shaped like the target,
-// up to 1000 rows per request, with the new-row values and rights of the directory dataset's events,
-// then moved with one "insert into … select … from" batch.
+// up to 1000 rows per request, then moved with one "insert into … select … from" batch; the rights
+// and new-row values of the directory dataset's events hold for every row.
 
 #include "core/main_state.h"
 #include "data/data_module.h"
 #include "source_reader.h"
 
+#include <QHash>
 #include <QStringList>
 #include <optional>
 
@@ -57,7 +58,10 @@ public:
     qint64 rowsImported() const { return rows_; }
 
 private:
-    void stage(SourceReader &reader, const QList<std::pair<int, QString>> &assignments, data::ClientDataSet &staging);
+    // Stages the rows; `literals` gets the SQL text of the columns whose value, the same for every
+    // row, the final move writes itself.
+    void stage(SourceReader &reader, const QList<std::pair<int, QString>> &assignments, data::ClientDataSet &staging,
+               QHash<QString, QString> &literals);
     void dropStage();
 
     data::TDataModule1 &dm_;

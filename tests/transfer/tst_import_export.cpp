@@ -157,8 +157,9 @@ private Q_SLOTS:
         core::ScopedPrompts prompts;
         QVERIFY2(import(path, "导入甲"), qPrintable(prompts->notices.join('|')));
         QCOMPARE(prompts->notices, QStringList({"共完成2条数据导入完成"}));
-        QCOMPARE(column("select 公司名称, 手机, 邮政编码, Email, 录入, 对勾 from 导入甲 order by ID"),
-                 QStringList({"北京公司|13800138000|010020|a@b.cn|admin|√", "上海'公司|NULL|200000|NULL|admin|√"}));
+        QCOMPARE(column("select 公司名称, 手机, 邮政编码, Email, 录入, 对勾, 密级 from 导入甲 order by ID"),
+                 QStringList({"北京公司|13800138000|010020|a@b.cn|admin|√|0", "上海'公司|NULL|200000|NULL|admin|√|0"}));
+        QCOMPARE(scalar("select count(*) from 导入甲 where 录入日期 is null"), 0);
         QCOMPARE(column("select sql语句 from 访问记录 where 访问内容 = '导入数据到数据表文件:导入甲'"),
                  QStringList({"共导入：2 条"}));
         QVERIFY(!state_.unsavedChanges);
