@@ -194,6 +194,35 @@ private Q_SLOTS:
                      QStringList({QString::number(rows)}));
     }
 
+    // Text is measured in characters as the field counts them, whatever its length in bytes.
+    void textFitsByCharacters_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("fits");
+        const QString beyondBasicPlane = QString::fromUcs4(U"\U00020000");
+        QTest::newRow("Chinese at the limit") << QString(100, QChar(u'名')) << true;
+        QTest::newRow("beyond the basic plane at the limit") << beyondBasicPlane.repeated(50) << true;
+        QTest::newRow("beyond the basic plane, one over") << beyondBasicPlane.repeated(51) << false;
+    }
+
+    void textFitsByCharacters()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, fits);
+        static int run = 0;
+        const QString table = "导入字数" + QString::number(++run);
+        makeTable(table, 0);
+        const QString path = workbook("字数.xlsx", {"公司名称", "手机"}, {{"好", ""}, {text, "1"}});
+        core::ScopedPrompts prompts;
+        QCOMPARE(import(path, table), fits);
+        if (fits) {
+            QCOMPARE(column("select 公司名称 from " + table + " where 手机 = '1'"), QStringList({text}));
+        } else {
+            QCOMPARE(prompts->notices, QStringList({"第3行[公司名称]的内容超过字段公司名称的长度100，没有导入任何数据。"}));
+            QCOMPARE(scalar("select count(*) from " + table), 0);
+        }
+    }
+
     void sameNumberTwiceLaterWins()
     {
         makeTable("导入乙", 0);

@@ -70,6 +70,7 @@ private Q_SLOTS:
     void accessJet3();
     void accessJet4Unicode();
     void xlsxBuiltByHand();
+    void xlsxRowsIntoOneBuffer();
     void xlsxMarkup_data();
     void xlsxMarkup();
     void xlsxWrittenAndReadBack_data();
@@ -213,6 +214,41 @@ void TestTransferIo::xlsxBuiltByHand()
     QCOMPARE(reader->rowCount(), 0);
     QVariantList row;
     QVERIFY(!reader->next(row));
+}
+
+// The rows as an import takes them: many rows in one buffer, each cell with its kind.
+void TestTransferIo::xlsxRowsIntoOneBuffer()
+{
+    const QString path = tmp_.filePath("缓冲.xlsx");
+    writeZip(path, {{"xl/_rels/workbook.xml.rels", Rels},
+                    {"xl/workbook.xml", Workbook},
+                    {"xl/sharedStrings.xml", Shared},
+                    {"xl/styles.xml", Styles},
+                    {"xl/worksheets/sheet1.xml", Sheet},
+                    {"xl/worksheets/other.xml", EmptySheet}});
+    auto reader = openSource(path);
+    reader->select("客户");
+    SourceRows rows;
+    while (reader->readRow(rows)) {
+    }
+    QCOMPARE(rows.size(), 4);
+    using Kind = SourceRows::Kind;
+    const auto kinds = [&](qsizetype row) {
+        QList<Kind> out;
+        for (int c = 0; c < rows.width(row); ++c)
+            out << rows.cell(row, c).kind;
+        return out;
+    };
+    QCOMPARE(kinds(0), QList<Kind>({Kind::Text, Kind::Number, Kind::Boolean, Kind::Text}));
+    QCOMPARE(rows.text(rows.cell(0, 0)), std::string_view("北京公司"));
+    QCOMPARE(rows.cell(0, 1).number, 13800138000.0);
+    QCOMPARE(rows.text(rows.cell(0, 3)), std::string_view("2000-01-01"));
+    QCOMPARE(kinds(1), QList<Kind>(4, Kind::Empty)); // the missing row 3
+    QCOMPARE(kinds(2), QList<Kind>({Kind::Text, Kind::Number, Kind::Text, Kind::Text}));
+    QCOMPARE(rows.text(rows.cell(2, 0)), std::string_view("内联"));
+    QCOMPARE(kinds(3), QList<Kind>({Kind::Empty, Kind::Number, Kind::Empty, Kind::Empty})); // E5 has no name
+    QCOMPARE(rows.cell(3, 9).kind, Kind::Empty);
+    QCOMPARE(texts(rows.values(2)), QStringList({"内联", "12", "ab", "2000-01-01 12:00:00"}));
 }
 
 // Sheets written by other programs: the XML forms a sheet may take, and broken markup, which fails
