@@ -1,7 +1,7 @@
 #pragma once
 // Importing the rows of an Access table or an Excel sheet into the current directory table, all
 // or nothing: the rows are checked and staged in a server temporary table shaped like the target,
-// up to 1000 rows per request, then moved with one "insert into … select … from" batch; the rights
+// up to 4000 rows per request, then moved with one "insert into … select … from" batch; the rights
 // and new-row values of the directory dataset's events hold for every row.
 
 #include "core/main_state.h"
@@ -42,7 +42,7 @@ private:
 
 class ImportJob {
 public:
-    static constexpr int BatchSize = 1000;
+    static constexpr int BatchSize = 4000;
     static constexpr qsizetype BatchBytes = 4 * 1024 * 1024; // a batch of long texts ends sooner
     static constexpr size_t RowBlock = 250; // rows handed from reading to encoding at a time
     static inline const QString StageTable = QStringLiteral("#导入暂存");

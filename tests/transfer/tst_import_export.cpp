@@ -170,8 +170,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("rows");
         QTest::newRow("empty") << 0;
-        QTest::newRow("one batch") << 1000;
-        QTest::newRow("batch and one") << 1001;
+        QTest::newRow("one batch") << ImportJob::BatchSize;
+        QTest::newRow("batch and one") << ImportJob::BatchSize + 1;
     }
 
     void importRowCounts()
