@@ -354,6 +354,37 @@ public:
         return std::nullopt;
     }
 
+    // Right after a Start token: the element's content and its end tag at once when the content is
+    // text alone, references replaced (valid until the next call); nothing otherwise, the scan going
+    // on as before. A cell's value takes one token instead of three.
+    std::optional<std::string_view> leafText()
+    {
+        if (failed_ || closePending_ || token_ != Token::Start)
+            return std::nullopt;
+        const char *lt = findChar(at(pos_), at(end_), '<');
+        if (!lt)
+            return std::nullopt;
+        const size_t stop = size_t(lt - buffer_.data());
+        const std::string_view open = stack_.back();
+        const size_t closing = 2 + open.size() + 1; // "</name>"
+        if (end_ - stop < closing || at(stop)[1] != '/' || !sameName(std::string_view(at(stop + 2), open.size()), open) ||
+            at(stop + 2 + open.size())[0] != '>')
+            return std::nullopt;
+        const std::string_view raw(at(pos_), stop - pos_);
+        if (!isUtf8(raw))
+            return std::nullopt;
+        std::string_view text = raw;
+        if (contains(raw, '&')) {
+            if (!decodeReferences(raw, textBuffer_))
+                return std::nullopt;
+            text = textBuffer_;
+        }
+        pos_ = stop + closing;
+        close();
+        token_ = Token::End;
+        return text;
+    }
+
     // Called by the consumer: the content is wrong; next() fails from now on.
     void reject() { fail(Problem::Incomplete); }
 
@@ -994,14 +1025,22 @@ private:
     {
         if (inCell_) {
             if (is(name, "v")) {
-                inValue_ = true;
                 hasValue_ = true;
+                if (const auto text = sheet_->leafText())
+                    value_.append(*text);
+                else
+                    inValue_ = true;
             } else if (is(name, "is")) {
                 inInline_ = true;
                 hasInline_ = true;
                 inline_.begin();
             } else if (inInline_) {
                 inline_.start(name);
+                if (is(name, "t"))
+                    if (const auto text = sheet_->leafText()) {
+                        inline_.text(*text);
+                        inline_.end("t");
+                    }
             }
         } else if (is(name, "c") && inRow_) {
             int column = nextColumn_;

@@ -272,6 +272,8 @@ void TestTransferIo::xlsxMarkup_data()
                       "<x:t>甲</x:t></x:is></x:c><x:c t='inlineStr'><x:is><x:t>乙</x:t></x:is></x:c></x:row>\n"
                       "<x:row r = '2' ><x:c r='A2'/><x:c r = \"B2\"\tt=\"b\" ><x:v >1</x:v ></x:c ></x:row></x:sheetData></x:worksheet>\n")
         << QStringList{"NULL", "True"};
+    QTest::newRow("text in pieces") << sheet("<row r=\"2\"><c><v>1<!--x-->2</v></c><c t=\"inlineStr\"><is><t>a<?pi?>b</t></is></c></row>")
+                                    << QStringList{"12", "ab"};
     QTest::newRow("mismatched end tag") << sheet("<row r=\"2\"><c t=\"inlineStr\"><is><t>x</is></t></c></row>") << QStringList();
     QTest::newRow("cut short") << head + "<row r=\"2\"><c t=\"inlineStr\"><is><t>x</t></is></c></row></sheetData>" << QStringList();
     QTest::newRow("cut inside a tag") << head + "<row r=\"2\"><c t=\"inl" << QStringList();
