@@ -17,6 +17,23 @@ struct Cancel {};
 
 QString columnName(const QString &field) { return data::isPlainName(field) ? field : u'[' + field + u']'; }
 
+// A value as the UTF-8 text of its cell: text as it came, anything else made in `scratch`.
+QByteArrayView cellUtf8(const wire::RawValue &value, QByteArray &scratch)
+{
+    switch (value.type) {
+    case wire::RawValue::Type::Text:
+        return {value.data, value.size};
+    case wire::RawValue::Type::Null:
+        return {};
+    case wire::RawValue::Type::Integer:
+        scratch = QByteArray::number(value.integer);
+        return scratch;
+    default:
+        scratch = cellText(value.toVariant()).toUtf8();
+        return scratch;
+    }
+}
+
 } // namespace
 
 QString cellText(const QVariant &value) { return value.isNull() ? QString() : valueText(value); }
@@ -53,7 +70,6 @@ bool ExportJob::SaveExcelFile_two(const QString &source, const QStringList &fiel
         dm_.ShowMessage_jd(QStringLiteral("导出数据前，保存数据失败！"));
         return false;
     }
-    qint64 cursor = 0;
     try {
         const qint64 total = count(source);
         const qint64 perFile = rowsPerFile > 0 ? rowsPerFile : total;
@@ -95,19 +111,34 @@ bool ExportJob::SaveExcelFile_two(const QString &source, const QStringList &fiel
             QStringList columns;
             for (const QString &field : fields)
                 columns << columnName(field);
-            wire::Packet packet = dm_.sk.openQuery(dm_.runsql.provider(),
-                                                   QStringLiteral("select ") + columns.join(u',') +
-                                                       QStringLiteral(" from ") + source + QStringLiteral(" order by ID"),
-                                                   PacketSize);
-            cursor = packet.cursor;
-            QStringList cells;
-            for (;;) {
-                for (const wire::Row &row : packet.rows) {
+            wire::QueryReader packets(dm_.sk, dm_.runsql.provider(),
+                                      QStringLiteral("select ") + columns.join(u',') + QStringLiteral(" from ") +
+                                          source + QStringLiteral(" order by ID"),
+                                      PacketSize);
+            QByteArray encoded;
+            std::vector<QByteArrayView> cells;
+            std::vector<QByteArray> scratch;
+            while (packets.next(encoded)) {
+                // The server reads the next packet while this one is written.
+                packets.askAhead();
+                wire::RowReader reader(encoded);
+                quint64 columnCount = 0;
+                wire::RawValue value;
+                for (;;) {
+                    const wire::RowReader::Next next = reader.nextRow(columnCount);
+                    if (next == wire::RowReader::Next::End)
+                        break;
+                    if (next == wire::RowReader::Next::Damaged)
+                        throw wire::damagedPacket();
                     if (rowsPerFile > 0 && workbooks.back()->rowsWritten() > rowsPerFile)
                         nextWorkbook();
-                    cells.resize(qsizetype(row.size()));
-                    for (size_t c = 0; c < row.size(); ++c)
-                        cells[qsizetype(c)] = cellText(row[c]);
+                    cells.resize(size_t(columnCount));
+                    scratch.resize(size_t(columnCount));
+                    for (size_t c = 0; c < cells.size(); ++c) {
+                        if (!reader.value(value))
+                            throw wire::damagedPacket();
+                        cells[c] = cellUtf8(value, scratch[c]);
+                    }
                     workbooks.back()->writeRow(cells);
                     ++rows_;
                 }
@@ -116,11 +147,7 @@ bool ExportJob::SaveExcelFile_two(const QString &source, const QStringList &fiel
                     if (progress && !progress(rows_))
                         throw Cancel{};
                 }
-                if (packet.cursor == 0)
-                    break;
-                packet = dm_.sk.fetch(packet.cursor, PacketSize);
             }
-            cursor = 0;
         }
         if (progress && !progress(rows_))
             throw Cancel{};
@@ -132,13 +159,9 @@ bool ExportJob::SaveExcelFile_two(const QString &source, const QStringList &fiel
             files_ << workbook->target();
         }
     } catch (const Cancel &) {
-        if (cursor != 0)
-            dm_.sk.closeCursor(cursor);
         dm_.ShowMessage_jd(QStringLiteral("导出已取消，没有生成文件。"));
         return false;
     } catch (const WriteError &e) {
-        if (cursor != 0)
-            dm_.sk.closeCursor(cursor);
         dm_.ShowMessage_jd(e.message());
         return false;
     } catch (const wire::ServerError &e) {

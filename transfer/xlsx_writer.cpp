@@ -52,26 +52,45 @@ void XlsxWriter::discard()
 
 void XlsxWriter::writeRow(const QStringList &cells)
 {
+    std::vector<QByteArray> utf8;
+    utf8.reserve(size_t(cells.size()));
+    for (const QString &cell : cells)
+        utf8.push_back(cell.toUtf8());
+    writeRow(std::vector<QByteArrayView>(utf8.begin(), utf8.end()));
+}
+
+void XlsxWriter::writeRow(std::span<const QByteArrayView> cells)
+{
     if (!workbook_ || finished_)
         throw WriteError(failure(target_));
     if (rows_ >= MaxRows)
         throw WriteError(QStringLiteral("记录数超过Excel工作表的上限%1条，请限制单个文件记录数！").arg(MaxRows - 1));
-    if (rows_ == 0)
-        header_ = cells;
-    for (int c = 0; c < cells.size(); ++c) {
-        const QString &text = cells[c];
+    if (rows_ == 0) {
+        header_.clear();
+        for (const QByteArrayView cell : cells)
+            header_ << QString::fromUtf8(cell);
+    }
+    for (size_t c = 0; c < cells.size(); ++c) {
+        QByteArrayView text = cells[c];
         if (text.isEmpty())
             continue;
-        if (text.size() > MaxCellText)
+        QByteArray valid;
+        if (!text.isValidUtf8()) {
+            valid = QString::fromUtf8(text).toUtf8();
+            text = valid;
+        }
+        // No text has more UTF-16 units than UTF-8 bytes: only a long one need be counted.
+        const qsizetype characters = text.size() > MaxCellText ? QString::fromUtf8(text).size() : 0;
+        if (characters > MaxCellText)
             throw WriteError(QStringLiteral("%1第%2行[%3]的内容有%4个字符，超过Excel单元格的上限%5个字符，"
                                             "没有导出。")
                                  .arg(QFileInfo(target_).fileName())
                                  .arg(rows_ + 1)
-                                 .arg(header_.value(c))
-                                 .arg(text.size())
+                                 .arg(header_.value(qsizetype(c)))
+                                 .arg(characters)
                                  .arg(MaxCellText));
-        const lxw_error rc =
-            worksheet_write_string(sheet_, lxw_row_t(rows_), lxw_col_t(c), text.toUtf8().constData(), nullptr);
+        cell_.assign(text.data(), size_t(text.size()));
+        const lxw_error rc = worksheet_write_string(sheet_, lxw_row_t(rows_), lxw_col_t(c), cell_.c_str(), nullptr);
         if (rc != LXW_NO_ERROR)
             throw WriteError(failure(target_));
     }

@@ -5,7 +5,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <span>
 #include <stdexcept>
+#include <string>
 
 struct lxw_workbook;
 struct lxw_worksheet;
@@ -35,6 +37,8 @@ public:
     const QString &target() const { return target_; }
     // Appends a row of text cells; the first row written is the header. Throws WriteError.
     void writeRow(const QStringList &cells);
+    // The same with the cells in UTF-8; text that is not valid UTF-8 is written as QString reads it.
+    void writeRow(std::span<const QByteArrayView> cells);
     qint64 rowsWritten() const { return rows_; }
     // Completes the file under its temporary name. Throws WriteError.
     void finish();
@@ -47,6 +51,7 @@ private:
     QString target_;
     QString temporary_;
     QStringList header_;
+    std::string cell_; // the cell being written, terminated for libxlsxwriter
     lxw_workbook *workbook_ = nullptr;
     lxw_worksheet *sheet_ = nullptr;
     qint64 rows_ = 0;

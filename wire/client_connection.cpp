@@ -1,17 +1,23 @@
 #include "client_connection.h"
 
+#include <utility>
 
 namespace wire {
 
 namespace {
 
+qint64 cursorOf(const QCborMap &reply)
+{
+    return reply.value(key::eof).toBool(true) ? 0 : reply.value(key::cursor).toInteger();
+}
+
 Packet packetFrom(const QCborMap &reply)
 {
     Packet packet;
     if (!decodeRows(reply.value(key::rows).toByteArray(), packet.rows))
-        throw ServerError(QStringLiteral("network"), QStringLiteral("服务器发来的数据包已损坏"));
-    packet.eof = reply.value(key::eof).toBool(true);
-    packet.cursor = packet.eof ? 0 : reply.value(key::cursor).toInteger();
+        throw damagedPacket();
+    packet.cursor = cursorOf(reply);
+    packet.eof = packet.cursor == 0;
     return packet;
 }
 
@@ -24,6 +30,11 @@ QCborMap valuesToCbor(const QVariantMap &values)
 }
 
 } // namespace
+
+ServerError damagedPacket()
+{
+    return ServerError(QStringLiteral("network"), QStringLiteral("服务器发来的数据包已损坏"));
+}
 
 ClientConnection::ClientConnection(int timeoutMs) : timeoutMs_(timeoutMs) {}
 
@@ -59,6 +70,8 @@ void ClientConnection::close()
         socket_.reset();
     }
     reader_ = FrameReader();
+    askedId_ = 0;
+    askedReply_.reset();
 }
 
 void ClientConnection::fail(const QString &message)
@@ -96,15 +109,28 @@ QCborMap ClientConnection::exchangeRaw(const QByteArray &bytes)
 
 QCborMap ClientConnection::request(QCborMap body)
 {
+    const qint64 id = send(std::move(body));
+    return checked(readReply(), id);
+}
+
+qint64 ClientConnection::send(QCborMap body)
+{
     if (!isOpen())
         fail(QStringLiteral("未连接服务器"));
+    // The reply to a fetch sent ahead comes before this one's: it is kept until taken.
+    if (askedId_ != 0 && !askedReply_)
+        askedReply_ = readReply();
     const qint64 id = nextId_++;
     body.insert(key::id, id);
     socket_->write(encodeFrame(body));
     while (socket_->bytesToWrite() > 0)
         if (!socket_->waitForBytesWritten(timeoutMs_))
             fail(QStringLiteral("与服务器的连接已断开 (%1)").arg(socket_->errorString()));
-    QCborMap reply = readReply();
+    return id;
+}
+
+QCborMap ClientConnection::checked(const QCborMap &reply, qint64 id)
+{
     // Id 0 is the server's word on the connection itself (refused, timed out, request too large).
     const qint64 replyId = reply.value(key::id).toInteger();
     if (replyId != id && !(replyId == 0 && reply.contains(key::error)))
@@ -125,14 +151,19 @@ QCborValue ClientConnection::call(const QString &method, const QCborValue &argum
     return request(body).value(key::result);
 }
 
-Packet ClientConnection::openQuery(const QString &provider, const QString &sql, int packetSize)
+QCborMap ClientConnection::openReply(const QString &provider, const QString &sql, int packetSize)
 {
     QCborMap body;
     body.insert(key::op, op::open);
     body.insert(key::provider, provider);
     body.insert(key::sql, sql);
     body.insert(key::packet, packetSize);
-    const QCborMap reply = request(body);
+    return request(body);
+}
+
+Packet ClientConnection::openQuery(const QString &provider, const QString &sql, int packetSize)
+{
+    const QCborMap reply = openReply(provider, sql, packetSize);
     Packet packet = packetFrom(reply);
     packet.columns = columnsFromCbor(reply.value(key::columns).toArray());
     return packet;
@@ -145,6 +176,26 @@ Packet ClientConnection::fetch(qint64 cursor, int packetSize)
     body.insert(key::cursor, cursor);
     body.insert(key::packet, packetSize);
     return packetFrom(request(body));
+}
+
+void ClientConnection::askFetch(qint64 cursor, int packetSize)
+{
+    QCborMap body;
+    body.insert(key::op, op::fetch);
+    body.insert(key::cursor, cursor);
+    body.insert(key::packet, packetSize);
+    const qint64 id = send(body);
+    askedId_ = id;
+}
+
+QCborMap ClientConnection::takeFetch()
+{
+    // The connection was closed since the fetch was sent.
+    if (askedId_ == 0)
+        fail(QStringLiteral("未连接服务器"));
+    const qint64 id = std::exchange(askedId_, 0);
+    QCborMap reply = askedReply_ ? *std::exchange(askedReply_, std::nullopt) : readReply();
+    return checked(reply, id);
 }
 
 void ClientConnection::closeCursor(qint64 cursor)
@@ -205,6 +256,65 @@ qint64 ClientConnection::insertRows(const QString &provider, const QString &tabl
     body.insert(key::columns, QCborArray::fromStringList(columns));
     body.insert(key::rows, rows);
     return request(body).value(key::affected).toInteger();
+}
+
+QueryReader::QueryReader(ClientConnection &connection, const QString &provider, const QString &sql, int packetSize)
+    : connection_(connection), packetSize_(packetSize)
+{
+    const QCborMap reply = connection_.openReply(provider, sql, packetSize);
+    columns_ = columnsFromCbor(reply.value(key::columns).toArray());
+    take(reply, first_);
+}
+
+QueryReader::~QueryReader() { close(); }
+
+void QueryReader::take(const QCborMap &reply, QByteArray &rows)
+{
+    rows = reply.value(key::rows).toByteArray();
+    cursor_ = cursorOf(reply);
+}
+
+bool QueryReader::next(QByteArray &rows)
+{
+    if (!firstTaken_) {
+        firstTaken_ = true;
+        rows = std::move(first_);
+        return true;
+    }
+    if (asked_) {
+        asked_ = false;
+        // A failed fetch leaves nothing to close.
+        cursor_ = 0;
+        take(connection_.takeFetch(), rows);
+        return true;
+    }
+    if (cursor_ == 0)
+        return false;
+    askAhead();
+    return next(rows);
+}
+
+void QueryReader::askAhead()
+{
+    if (asked_ || cursor_ == 0 || !firstTaken_)
+        return;
+    connection_.askFetch(cursor_, packetSize_);
+    asked_ = true;
+}
+
+void QueryReader::close()
+{
+    try {
+        if (asked_) {
+            asked_ = false;
+            cursor_ = 0;
+            cursor_ = cursorOf(connection_.takeFetch());
+        }
+        if (cursor_ != 0)
+            connection_.closeCursor(std::exchange(cursor_, 0));
+    } catch (const ServerError &) {
+    }
+    cursor_ = 0;
 }
 
 } // namespace wire

@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QTcpSocket>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace wire {
@@ -48,6 +49,11 @@ struct ChangeResult {
     QVariant newId; // the identity given to an inserted row
 };
 
+// The server's rows arrived damaged.
+ServerError damagedPacket();
+
+class QueryReader;
+
 class ClientConnection {
 public:
     explicit ClientConnection(int timeoutMs = 120000);
@@ -72,14 +78,54 @@ public:
     QCborMap exchangeRaw(const QByteArray &bytes);
 
 private:
+    friend class QueryReader;
+
     QCborMap request(QCborMap body);
+    qint64 send(QCborMap body);
     QCborMap readReply();
+    QCborMap checked(const QCborMap &reply, qint64 id);
+    QCborMap openReply(const QString &provider, const QString &sql, int packetSize);
+    // A fetch sent ahead and its reply taken later; other requests may go between the two.
+    void askFetch(qint64 cursor, int packetSize);
+    QCborMap takeFetch();
     [[noreturn]] void fail(const QString &message);
 
     std::unique_ptr<QTcpSocket> socket_;
     FrameReader reader_;
     qint64 nextId_ = 1;
     int timeoutMs_;
+    qint64 askedId_ = 0;                 // a fetch sent ahead whose reply is not taken yet
+    std::optional<QCborMap> askedReply_; // its reply, read early for a request sent after it
+};
+
+// The rows of one query packet by packet as the server encoded them (for RowReader), without
+// building them. Each packet can be asked for before the one before it is used, so that the server
+// reads it meanwhile; one reader at a time asks ahead on a connection.
+class QueryReader {
+public:
+    QueryReader(ClientConnection &connection, const QString &provider, const QString &sql, int packetSize);
+    ~QueryReader(); // closes the query when left unread
+    QueryReader(const QueryReader &) = delete;
+    QueryReader &operator=(const QueryReader &) = delete;
+
+    const std::vector<Column> &columns() const { return columns_; }
+    // The next packet's rows; false after the last.
+    bool next(QByteArray &rows);
+    // Asks for the packet after the one next() gave, for next() to take.
+    void askAhead();
+    // Leaves the rest unread and closes the query on the server; never throws.
+    void close();
+
+private:
+    void take(const QCborMap &reply, QByteArray &rows);
+
+    ClientConnection &connection_;
+    int packetSize_;
+    std::vector<Column> columns_;
+    QByteArray first_;
+    bool firstTaken_ = false;
+    qint64 cursor_ = 0; // open on the server while not 0
+    bool asked_ = false;
 };
 
 } // namespace wire

@@ -349,6 +349,43 @@ private Q_SLOTS:
         QCOMPARE(seen, expected);
     }
 
+    // Packets asked for ahead come right with requests between the asking and the taking, and a
+    // reader closed while one is asked for leaves the connection in step and no query open.
+    void packetsAskedAhead()
+    {
+        testing::ServerFixture limited({"--max-cursors", "2"});
+        auto c = limited.connect();
+        c->execute("runsql_dp", "create table 先读表 (ID int identity(1,1) primary key, v int null)");
+        QStringList values;
+        for (int i = 0; i < 1234; ++i)
+            values << QStringLiteral("(%1)").arg(i);
+        c->execute("runsql_dp", "insert into 先读表 (v) values " + values.join(u','));
+        {
+            wire::QueryReader reader(*c, "khzl_dp", "select v from 先读表 order by ID", 500);
+            QByteArray encoded;
+            qint64 next = 0;
+            while (reader.next(encoded)) {
+                reader.askAhead();
+                QCOMPARE(rowsOf(*c, "select count(*) from 先读表"), QStringList({"1234"}));
+                std::vector<wire::Row> rows;
+                QVERIFY(wire::decodeRows(encoded, rows));
+                for (const wire::Row &row : rows)
+                    QCOMPARE(row.at(0).toLongLong(), next++);
+            }
+            QCOMPARE(next, 1234);
+        }
+        {
+            wire::QueryReader reader(*c, "khzl_dp", "select v from 先读表 order by ID", 500);
+            QByteArray encoded;
+            QVERIFY(reader.next(encoded));
+            reader.askAhead();
+        }
+        const wire::Packet first = c->openQuery("s1_dp", "select v from 先读表", 1);
+        const wire::Packet second = c->openQuery("s2_dp", "select v from 先读表", 1);
+        QVERIFY(first.cursor != 0 && second.cursor != 0);
+        QCOMPARE(c->fetch(second.cursor, 1).rows.size(), 1u);
+    }
+
     void changeSets()
     {
         const QString command = "select top 3000 * from 名录";

@@ -81,6 +81,7 @@ private Q_SLOTS:
     void damagedAccessCopies_data();
     void damagedAccessCopies();
     void writerRefusesOverlongCell();
+    void writerTakesUtf8();
     void writerLeavesNothingWhenAbandoned();
     void writerIntoUnwritableFolder();
 
@@ -462,6 +463,27 @@ void TestTransferIo::writerRefusesOverlongCell()
     }
     QVERIFY(!QFileInfo::exists(path));
     QCOMPARE(QDir(tmp_.path()).entryList(QDir::Hidden | QDir::Files).filter(".tmp"), QStringList());
+}
+
+// Cells handed over in UTF-8: the limit counts characters, not bytes, and bytes that are not UTF-8
+// are written as QString reads them.
+void TestTransferIo::writerTakesUtf8()
+{
+    const QString path = tmp_.filePath("字节.xlsx");
+    const QString wide(20000, QChar(u'长'));
+    const QByteArray wideUtf8 = wide.toUtf8();
+    {
+        XlsxWriter writer(path);
+        writer.writeRow({"名称", "备注", "空"});
+        const QByteArrayView cells[] = {"a\xff" "b\xe9", wideUtf8, {}};
+        writer.writeRow(cells);
+        writer.commit();
+    }
+    auto reader = openSource(path);
+    reader->select(reader->tables().value(0));
+    const auto rows = readAll(*reader);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(texts(rows[0]), QStringList({QString::fromUtf8("a\xff" "b\xe9"), wide, "NULL"}));
 }
 
 void TestTransferIo::writerLeavesNothingWhenAbandoned()
