@@ -46,11 +46,10 @@ size_t fetchAll(wire::ClientConnection &c, const QString &statement)
     wire::Packet packet = c.openQuery(QStringLiteral("khzl_dp"), statement, 500);
     size_t n = packet.rows.size();
     std::vector<wire::Row> rows = std::move(packet.rows);
-    while (!packet.eof) {
-        packet = c.fetch(packet.cursor, 500);
-        n += packet.rows.size();
-        std::move(packet.rows.begin(), packet.rows.end(), std::back_inserter(rows));
-    }
+    c.fetchRest(packet.cursor, 500, [&](wire::Packet &&next) {
+        n += next.rows.size();
+        std::move(next.rows.begin(), next.rows.end(), std::back_inserter(rows));
+    });
     return n;
 }
 

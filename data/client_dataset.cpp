@@ -127,8 +127,9 @@ bool ClientDataSet::fetchPacket()
 
 void ClientDataSet::fetchAll()
 {
-    while (fetchPacket()) {
-    }
+    if (cursorId_ == 0)
+        return;
+    connection_->fetchRest(cursorId_, packetSize_, [this](wire::Packet &&packet) { adopt(std::move(packet)); });
 }
 
 bool ClientDataSet::ensureRow(int index)

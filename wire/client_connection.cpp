@@ -178,6 +178,34 @@ Packet ClientConnection::fetch(qint64 cursor, int packetSize)
     return packetFrom(request(body));
 }
 
+void ClientConnection::fetchRest(qint64 cursor, int packetSize, const std::function<void(Packet &&)> &take)
+{
+    if (cursor == 0)
+        return;
+    askFetch(cursor, packetSize);
+    try {
+        for (;;) {
+            const QCborMap reply = takeFetch();
+            const qint64 next = cursorOf(reply);
+            if (next != 0)
+                askFetch(next, packetSize);
+            take(packetFrom(reply));
+            if (next == 0)
+                return;
+        }
+    } catch (...) {
+        // A packet still on its way is taken, and its query closed, so no later request meets it.
+        if (askedId_ != 0) {
+            try {
+                if (const qint64 open = cursorOf(takeFetch()))
+                    closeCursor(open);
+            } catch (const ServerError &) {
+            }
+        }
+        throw;
+    }
+}
+
 void ClientConnection::askFetch(qint64 cursor, int packetSize)
 {
     QCborMap body;

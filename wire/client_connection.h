@@ -7,6 +7,7 @@
 #include <QCborArray>
 #include <QMap>
 #include <QTcpSocket>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -66,6 +67,9 @@ public:
     QCborValue call(const QString &method, const QCborValue &argument = {});
     Packet openQuery(const QString &provider, const QString &sql, int packetSize);
     Packet fetch(qint64 cursor, int packetSize);
+    // Every remaining packet of an open query, handed to `take` in order. Each packet is asked for
+    // before the one before it is decoded, so that it travels meanwhile.
+    void fetchRest(qint64 cursor, int packetSize, const std::function<void(Packet &&)> &take);
     void closeCursor(qint64 cursor);
     qint64 execute(const QString &provider, const QString &sql);
     std::vector<ChangeResult> apply(const QString &provider, const QString &commandText,

@@ -386,6 +386,33 @@ private Q_SLOTS:
         QCOMPARE(c->fetch(second.cursor, 1).rows.size(), 1u);
     }
 
+    // The rest of a query with each packet asked for ahead: requests made while a packet is on its
+    // way get their own replies, and a reader that gives up leaves the connection as it was.
+    void restAskedAhead()
+    {
+        exec("create table 续表 (ID int identity(1,1) primary key, v int null)");
+        QStringList values;
+        for (int i = 0; i < 2345; ++i)
+            values << QStringLiteral("(%1)").arg(i);
+        exec("insert into 续表 (v) values " + values.join(u','));
+        wire::Packet packet = db_->openQuery("khzl_dp", "select v from 续表 order by ID", 100);
+        std::vector<int> seen;
+        db_->fetchRest(packet.cursor, 100, [&](wire::Packet &&next) {
+            for (const wire::Row &row : next.rows)
+                seen.push_back(row[0].toInt());
+            QCOMPARE(rowsOf(*db_, "select count(*) from 续表"), QStringList{"2345"});
+        });
+        QCOMPARE(seen.size(), size_t(2245));
+        QCOMPARE(seen.front(), 100);
+        QCOMPARE(seen.back(), 2344);
+
+        packet = db_->openQuery("khzl_dp", "select v from 续表 order by ID", 100);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, db_->fetchRest(packet.cursor, 100, [](wire::Packet &&) {
+            throw std::runtime_error("stop");
+        }));
+        QCOMPARE(rowsOf(*db_, "select count(*) from 续表 where v < 10"), QStringList{"10"});
+    }
+
     void changeSets()
     {
         const QString command = "select top 3000 * from 名录";
