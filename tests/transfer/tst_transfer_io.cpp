@@ -188,15 +188,22 @@ void TestTransferIo::accessJet4Unicode()
     QCOMPARE(rows[7][1].toString(), all);
 }
 
-void TestTransferIo::xlsxBuiltByHand()
+// The workbook above: sheet 客户 with shared and inline strings, numbers, a date and a gap, and
+// the empty sheet 空表.
+static void writeHandBuiltWorkbook(const QString &path)
 {
-    const QString path = tmp_.filePath("手工.xlsx");
     writeZip(path, {{"xl/_rels/workbook.xml.rels", Rels},
                     {"xl/workbook.xml", Workbook},
                     {"xl/sharedStrings.xml", Shared},
                     {"xl/styles.xml", Styles},
                     {"xl/worksheets/sheet1.xml", Sheet},
                     {"xl/worksheets/other.xml", EmptySheet}});
+}
+
+void TestTransferIo::xlsxBuiltByHand()
+{
+    const QString path = tmp_.filePath("手工.xlsx");
+    writeHandBuiltWorkbook(path);
     auto reader = openSource(path);
     QCOMPARE(reader->tables(), QStringList({"客户", "空表"}));
     reader->select("客户");
@@ -221,12 +228,7 @@ void TestTransferIo::xlsxBuiltByHand()
 void TestTransferIo::xlsxRowsIntoOneBuffer()
 {
     const QString path = tmp_.filePath("缓冲.xlsx");
-    writeZip(path, {{"xl/_rels/workbook.xml.rels", Rels},
-                    {"xl/workbook.xml", Workbook},
-                    {"xl/sharedStrings.xml", Shared},
-                    {"xl/styles.xml", Styles},
-                    {"xl/worksheets/sheet1.xml", Sheet},
-                    {"xl/worksheets/other.xml", EmptySheet}});
+    writeHandBuiltWorkbook(path);
     auto reader = openSource(path);
     reader->select("客户");
     SourceRows rows;
