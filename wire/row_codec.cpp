@@ -210,7 +210,9 @@ bool decodeRows(const QByteArray &cbor, std::vector<Row> &rows)
         for (QVariant &cell : row) {
             if (!reader.value(value))
                 return false;
-            cell = value.toVariant();
+            // A null stays as the row made it: most columns of a directory row are empty.
+            if (value.type != RawValue::Type::Null)
+                cell = value.toVariant();
         }
         rows.push_back(std::move(row));
     }
