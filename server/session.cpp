@@ -66,9 +66,7 @@ public:
         while (hasRow_) {
             if (settled_.size() - (settledNext_ == 0 ? 0 : settledEnds_[settledNext_ - 1]) > maxBytes)
                 return false;
-            rows_->writeRow(writer);
-            settledEnds_.push_back(settled_.size());
-            hasRow_ = rows_->next();
+            keepRow(writer);
         }
         return true;
     }
@@ -86,9 +84,7 @@ public:
         wire::RowWriter writer(settled_);
         try {
             for (int n = 1; hasRow_ && (count < 0 || n <= count) && settled_.size() < maxBytes; ++n) {
-                rows_->writeRow(writer);
-                settledEnds_.push_back(settled_.size());
-                hasRow_ = rows_->next();
+                keepRow(writer);
                 if (n % 64 == 0 && stop())
                     break;
             }
@@ -104,6 +100,14 @@ public:
     static constexpr qint64 ReadAheadMs = 20;
 
 private:
+    // Appends the current row to the rows read ahead and moves on.
+    void keepRow(wire::RowWriter &writer)
+    {
+        rows_->writeRow(writer);
+        settledEnds_.push_back(settled_.size());
+        hasRow_ = rows_->next();
+    }
+
     std::unique_ptr<sql::ResultSet> rows_;
     bool hasRow_ = false;
     QByteArray settled_;               // rows read ahead, CBOR-encoded back to back

@@ -194,15 +194,19 @@ void ClientConnection::fetchRest(qint64 cursor, int packetSize, const std::funct
                 return;
         }
     } catch (...) {
-        // A packet still on its way is taken, and its query closed, so no later request meets it.
-        if (askedId_ != 0) {
-            try {
-                if (const qint64 open = cursorOf(takeFetch()))
-                    closeCursor(open);
-            } catch (const ServerError &) {
-            }
-        }
+        dropAskedFetch();
         throw;
+    }
+}
+
+void ClientConnection::dropAskedFetch()
+{
+    if (askedId_ == 0)
+        return;
+    try {
+        if (const qint64 open = cursorOf(takeFetch()))
+            closeCursor(open);
+    } catch (const ServerError &) {
     }
 }
 
@@ -332,14 +336,14 @@ void QueryReader::askAhead()
 
 void QueryReader::close()
 {
+    if (asked_) {
+        asked_ = false;
+        cursor_ = 0;
+        connection_.dropAskedFetch();
+    }
     try {
-        if (asked_) {
-            asked_ = false;
-            cursor_ = 0;
-            cursor_ = cursorOf(connection_.takeFetch());
-        }
         if (cursor_ != 0)
-            connection_.closeCursor(std::exchange(cursor_, 0));
+            connection_.closeCursor(cursor_);
     } catch (const ServerError &) {
     }
     cursor_ = 0;

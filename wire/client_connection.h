@@ -92,6 +92,9 @@ private:
     // A fetch sent ahead and its reply taken later; other requests may go between the two.
     void askFetch(qint64 cursor, int packetSize);
     QCborMap takeFetch();
+    // Takes the reply of a fetch sent ahead, if any, and closes the query it leaves open, so that
+    // no later request meets it; never throws.
+    void dropAskedFetch();
     [[noreturn]] void fail(const QString &message);
 
     std::unique_ptr<QTcpSocket> socket_;
