@@ -133,11 +133,11 @@ std::vector<Measured> measure(testing::ServerFixture &server, const QStringList 
              direct.readAll(QStringLiteral("Select  max(ID) as count1 from #admin"));
              direct.readAll(firstCopyPage);
          }},
-        {"grid shows page 1 (client dataset, first packet)", 21, [&] { openInGrid(khzl, pageStatement("名录", 1)); },
+        {"grid shows page 1 (client dataset, first packet)", 201, [&] { openInGrid(khzl, pageStatement("名录", 1)); },
          [&] { direct.readAll(pageStatement("名录", 1)); }},
         {"grid shows page 300 (client dataset, first packet)", 11,
          [&] { openInGrid(khzl, pageStatement("名录", 300)); }, [&] { direct.readAll(pageStatement("名录", 300)); }},
-        {"page 1 (3000 rows)", 21, [&] { fetchAll(*client, pageStatement("名录", 1)); },
+        {"page 1 (3000 rows)", 201, [&] { fetchAll(*client, pageStatement("名录", 1)); },
          [&] { direct.readAll(pageStatement("名录", 1)); }},
         {"page 300 (3000 rows)", 11, [&] { fetchAll(*client, pageStatement("名录", 300)); },
          [&] { direct.readAll(pageStatement("名录", 300)); }},

@@ -10,7 +10,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
-#include <sqlite3.h>
 
 using namespace maintenance;
 using testing::MaintenanceClient;
@@ -24,26 +23,6 @@ class TestTableStructure : public QObject {
     {
         static int n = 0;
         return QStringLiteral("结构%1").arg(++n);
-    }
-
-    // The indexes of a table, read from the account set's file.
-    QStringList indexesOf(const QString &accountSet, const QString &table)
-    {
-        sqlite3 *db = nullptr;
-        QStringList names;
-        if (sqlite3_open_v2(QDir(server_.dataDir()).filePath(accountSet + ".db").toUtf8().constData(), &db,
-                            SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-            sqlite3_stmt *stmt = nullptr;
-            sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 ORDER BY name",
-                               -1, &stmt, nullptr);
-            const QByteArray name = table.toUtf8();
-            sqlite3_bind_text(stmt, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-            while (sqlite3_step(stmt) == SQLITE_ROW)
-                names << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
-            sqlite3_finalize(stmt);
-        }
-        sqlite3_close(db);
-        return names;
     }
 
     static const wire::Column *column(const TableStructure &s, const QString &name)
@@ -74,7 +53,7 @@ private Q_SLOTS:
                  data::SqlText({"select top 0 *  into 新表 from  默认表结构", "create index 行业名称索引 on 新表(行业名称)",
                                 "create index 地区索引 on 新表(地区)", "create index ID索引 on 新表(ID)"})
                      .text());
-        QCOMPARE(indexesOf(set, "新表").size(), 3);
+        QCOMPARE(server_.indexesOf(set, "新表").size(), 3);
         QCOMPARE(c.accessRecords(), records + 1);
         QCOMPARE(c.rows("select 访问内容, sql语句 from 访问记录 where ID = (select max(ID) from 访问记录)"),
                  QStringList{"创建新数据表文件: 新表 成功！|select top 0 *  into 新表 from  默认表结构\r\n"});
@@ -88,7 +67,7 @@ private Q_SLOTS:
         MaintenanceClient c(server_, set);
         TableStructure s(c.dm);
         QCOMPARE(s.createTable([] { return QStringLiteral("华东"); }), QStringLiteral("华东"));
-        QCOMPARE(indexesOf(set, "华东").size(), 16);
+        QCOMPARE(server_.indexesOf(set, "华东").size(), 16);
     }
 
     // The same rule for table and column names; a refused name never reaches the server.
@@ -115,6 +94,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, name);
         QFETCH(bool, accepted);
+        if (accepted && name.toUtf8().size() > 63 && server_.onPostgres())
+            QSKIP("PostgreSQL keeps names of up to 63 bytes and refuses longer ones with its own message");
         static const QString set = freshAccountSet();
         MaintenanceClient c(server_, set);
         core::ScopedPrompts prompts;
@@ -256,11 +237,11 @@ private Q_SLOTS:
         c.run("insert into 结构表 (公司名称) values ('甲')\r\ninsert into 结构表 (公司名称) values ('乙')\r\n"
               "insert into 结构表 (公司名称) values ('丙')\r\ndelete from 结构表 where 公司名称 = '丙'");
         s.selectTable("结构表");
-        const QStringList indexes = indexesOf(set, "结构表");
+        const QStringList indexes = server_.indexesOf(set, "结构表");
         QCOMPARE(indexes.size(), 16);
         auto intact = [&](const QString &step) {
             QVERIFY2(c.rows("select ID from 结构表 order by ID") == (QStringList{"1", "2"}), qPrintable(step));
-            QVERIFY2(indexesOf(set, "结构表") == indexes, qPrintable(step));
+            QVERIFY2(server_.indexesOf(set, "结构表") == indexes, qPrintable(step));
         };
 
         s.nameText = "备用";

@@ -1,8 +1,12 @@
 #include "server_fixture.h"
 
 #include "pg_cluster.h"
+#include "server/sql/pg_engine.h"
 
+#include <QDir>
 #include <QTest>
+#include <libpq-fe.h>
+#include <sqlite3.h>
 
 namespace testing {
 
@@ -53,6 +57,39 @@ void ServerFixture::stop()
 {
     process_.kill();
     process_.waitForFinished(5000);
+}
+
+QStringList ServerFixture::indexesOf(const QString &accountSet, const QString &table) const
+{
+    QStringList names;
+    const QByteArray tableName = table.toUtf8();
+    if (onPostgres()) {
+        PGconn *conn = sql::pgConnect(arguments_.value(arguments_.indexOf(QLatin1StringView("--pg")) + 1), accountSet);
+        const char *values[] = {tableName.constData()};
+        PGresult *result = PQexecParams(conn,
+                                        "SELECT c.relname FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid "
+                                        "WHERE i.indrelid = to_regclass(quote_ident($1)) AND NOT i.indisprimary "
+                                        "ORDER BY c.relname",
+                                        1, nullptr, values, nullptr, nullptr, 0);
+        for (int i = 0; i < PQntuples(result); ++i)
+            names << QString::fromUtf8(PQgetvalue(result, i, 0));
+        PQclear(result);
+        PQfinish(conn);
+        return names;
+    }
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QDir(dataDir()).filePath(accountSet + ".db").toUtf8().constData(), &db, SQLITE_OPEN_READONLY,
+                        nullptr) == SQLITE_OK) {
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ?1 ORDER BY name",
+                           -1, &stmt, nullptr);
+        sqlite3_bind_text(stmt, 1, tableName.constData(), int(tableName.size()), SQLITE_TRANSIENT);
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            names << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return names;
 }
 
 QCborArray loginArgument(const QString &accountSet, const QString &user, const QString &password)

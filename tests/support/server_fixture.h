@@ -24,6 +24,10 @@ public:
     QString dataDir() const { return dataDir_.path(); }
     QString address() const { return host() + ':' + QString::number(port_); }
     qint64 processId() const { return process_.processId(); }
+    bool onPostgres() const { return arguments_.contains(QLatin1StringView("--pg")); }
+    // The names of a table's indexes, read from the backend itself, in name order; an identity's
+    // primary key, which SQLite keeps as the row's own number, is not among them.
+    QStringList indexesOf(const QString &accountSet, const QString &table) const;
 
     // A connection logged in to `accountSet` (created on first use) as the default account.
     std::unique_ptr<wire::ClientConnection> connect(const QString &accountSet = QStringLiteral("test"),
