@@ -3,10 +3,12 @@
 // connections sit logged in and idle. Prints requests per second, latency percentiles, errors and
 // the server's resident memory over the run.
 //
-// bench_load [CLIENTS [SECONDS [IDLE]]]   (default 50 clients, 60 s, 200 idle connections)
+// bench_load [CLIENTS [SECONDS [IDLE [sqlite|postgres]]]]
+// (default 50 clients, 60 s, 200 idle connections, SQLite; postgres runs on the tests' throwaway cluster)
 
 #include "browse/page_statement.h"
 #include "directory_table.h"
+#include "pg_rows.h"
 #include "support/server_fixture.h"
 
 #include <QCoreApplication>
@@ -139,8 +141,15 @@ int main(int argc, char *argv[])
     const int clients = argc > 1 ? std::atoi(argv[1]) : 50;
     const int seconds = argc > 2 ? std::atoi(argv[2]) : 60;
     const int idle = argc > 3 ? std::atoi(argv[3]) : 200;
+    const bool onPostgres = argc > 4 && QByteArray(argv[4]) == "postgres";
 
-    testing::ServerFixture server({"--max-connections", QString::number(clients + idle + 10)});
+    QStringList arguments{"--max-connections", QString::number(clients + idle + 10)};
+    const QString conninfo = onPostgres ? bench::newPgDatabase() : QString();
+    if (onPostgres && conninfo.isEmpty())
+        return 1;
+    if (onPostgres)
+        arguments << "--backend" << "postgres" << "--pg" << conninfo;
+    testing::ServerFixture server(arguments);
     if (!server.isRunning()) {
         std::fputs("velbor-server did not start\n", stderr);
         return 1;
@@ -152,7 +161,10 @@ int main(int argc, char *argv[])
                                                                    "create index 省市索引 on 名录(省市)"));
     }
     std::fprintf(stderr, "filling %d rows...\n", TableRows);
-    bench::fillDirectoryTable(server.dataDir() + "/load.db", TableRows);
+    if (onPostgres)
+        bench::fillDirectoryTable(bench::PgDirect(conninfo, QStringLiteral("load")).connection(), TableRows);
+    else
+        bench::fillDirectoryTable(server.dataDir() + "/load.db", TableRows);
 
     const qint64 pid = serverPid();
     std::vector<std::unique_ptr<wire::ClientConnection>> idlers;

@@ -366,14 +366,18 @@ private:
             described.reset(PQdescribePrepared(conn, ""));
         }
         const bool identityAllowed = copiesOneTable(query);
+        QHash<Oid, QHash<int, PgEngine::ColumnOrigin>> sources;
         QStringList definitions;
         QString identity;
         PGresult *d = described.get();
         for (int i = 0; i < PQnfields(d); ++i) {
             const QString name = QString::fromUtf8(PQfname(d, i));
             PgEngine::ColumnOrigin origin;
-            if (PQftable(d, i) != InvalidOid)
-                origin = engine_.origin(PQftable(d, i), PQftablecol(d, i));
+            if (const Oid table = PQftable(d, i); table != InvalidOid) {
+                if (!sources.contains(table))
+                    sources.insert(table, engine_.origins(table));
+                origin = sources[table].value(PQftablecol(d, i));
+            }
             if (identityAllowed && origin.identity && name.compare(QLatin1StringView("ID"), Qt::CaseInsensitive) == 0) {
                 definitions << dialect_.identityDefinition(name);
                 identity = name;
@@ -487,7 +491,7 @@ std::vector<PgResult> PgEngine::runOnce(const std::vector<PgStatement> &statemen
             throw SqlError(QStringLiteral("数据库连接已断开: %1").arg(QString::fromUtf8(PQerrorMessage(conn_)).simplified()));
         broken_ = false;
         forgetSpellings();
-        origins_.clear();
+        knownOrigins_.clear();
     }
     auto send = [this](const PgStatement &statement) {
         const QByteArray text = statement.text.toUtf8();
@@ -578,24 +582,29 @@ std::vector<PgResult> PgEngine::runOnce(const std::vector<PgStatement> &statemen
     return results;
 }
 
+QHash<int, PgEngine::ColumnOrigin> PgEngine::origins(unsigned tableOid)
+{
+    const PgResult r = run(QStringLiteral("SELECT a.attnum, format_type(a.atttypid, a.atttypmod), a.attidentity <> '', "
+                                          "t.typname = $2 FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid "
+                                          "WHERE a.attrelid = $1::oid AND a.attnum > 0 AND NOT a.attisdropped"),
+                           {QString::number(tableOid), QString::fromLatin1(PgDialect::BitType)});
+    QHash<int, ColumnOrigin> columns;
+    for (int i = 0; i < PQntuples(r.get()); ++i) {
+        ColumnOrigin &origin = columns[QByteArray(PQgetvalue(r.get(), i, 0)).toInt()];
+        origin.type = QString::fromUtf8(PQgetvalue(r.get(), i, 1));
+        origin.identity = PQgetvalue(r.get(), i, 2)[0] == 't';
+        origin.bit = PQgetvalue(r.get(), i, 3)[0] == 't';
+    }
+    knownOrigins_.insert(tableOid, columns);
+    return columns;
+}
+
 PgEngine::ColumnOrigin PgEngine::origin(unsigned tableOid, int column)
 {
-    const quint64 key = (quint64(tableOid) << 16) | quint64(column);
-    const auto found = origins_.constFind(key);
-    if (found != origins_.cend())
-        return *found;
-    const PgResult r = run(QStringLiteral("SELECT format_type(a.atttypid, a.atttypmod), a.attidentity <> '', "
-                                          "t.typname = $3 FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid "
-                                          "WHERE a.attrelid = $1::oid AND a.attnum = $2::int"),
-                           {QString::number(tableOid), QString::number(column), QString::fromLatin1(PgDialect::BitType)});
-    ColumnOrigin origin;
-    if (PQntuples(r.get()) == 1) {
-        origin.type = QString::fromUtf8(PQgetvalue(r.get(), 0, 0));
-        origin.identity = PQgetvalue(r.get(), 0, 1)[0] == 't';
-        origin.bit = PQgetvalue(r.get(), 0, 2)[0] == 't';
-    }
-    origins_.insert(key, origin);
-    return origin;
+    const auto table = knownOrigins_.constFind(tableOid);
+    if (table != knownOrigins_.cend() && table->contains(column))
+        return table->value(column);
+    return origins(tableOid).value(column);
 }
 
 void PgEngine::loadNames()

@@ -51,6 +51,10 @@ public:
         bool identity = false;
         bool bit = false;
     };
+    // Every column of a table by number, read from the catalog now: another connection may have changed
+    // a type since.
+    QHash<int, ColumnOrigin> origins(unsigned tableOid);
+    // One column as last read: enough to tell a bit column, which no statement of the client changes.
     ColumnOrigin origin(unsigned tableOid, int column);
     // The catalog's spelling of a table or column name given in any letter case; empty when unknown.
     QString spelling(const QString &name);
@@ -95,7 +99,7 @@ private:
     QHash<QString, QString> spellings_; // lower case → catalog spelling; empty when two spellings differ
     QHash<QString, bool> neverNull_;    // lower-case table and column, joined by a line break
     bool spellingsLoaded_ = false;
-    QHash<quint64, ColumnOrigin> origins_;
+    QHash<unsigned, QHash<int, ColumnOrigin>> knownOrigins_; // by table, as last read
     qint64 nextCursor_ = 1;
 };
 

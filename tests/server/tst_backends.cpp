@@ -243,6 +243,11 @@ private Q_SLOTS:
             << "alter table 客户基本数据 add 备用 varchar(10) null\r\nupdate 客户基本数据 set 备用 = 'xyz' where ID = 1\r\n"
                "alter table 客户基本数据 alter column 备用 varchar(20) null\r\nalter table 客户基本数据 drop column 邮政编码"
             << "select 备用 from 客户基本数据 where ID = 1" << QStringList{"备用:string", "xyz"};
+        QTest::newRow("a working copy made after a column grew has the wider column")
+            << "alter table 客户基本数据 add 备用 varchar(5) null\r\nselect * into #早 from 客户基本数据\r\n"
+               "alter table 客户基本数据 alter column 备用 varchar(10) null\r\n"
+               "update 客户基本数据 set 备用 = '一二三四五六七八九十' where ID = 1\r\nselect * into #晚 from 客户基本数据"
+            << "select 备用 from #晚 where ID = 1" << QStringList{"备用:string", "一二三四五六七八九十"};
         QTest::newRow("a column cannot shrink below its values")
             << "alter table 客户基本数据 alter column 公司名称 varchar(5) null"
             << "select 公司名称 from 客户基本数据 where ID = 1" << QStringList{"公司名称:string", "Abc Trading"};
