@@ -278,7 +278,12 @@ QString Dialect::expression(const Expr &expr) const
                 return text;
             },
             [this](const Like &e) -> QString {
-                return like(operand(*e.value, AddLevel), operand(*e.pattern, AddLevel), e.negated);
+                const auto *literal = std::get_if<Literal>(&e.pattern->node);
+                const bool letterFree = literal && literal->kind == Literal::Kind::String
+                                        && std::none_of(literal->text.begin(), literal->text.end(), [](QChar c) {
+                                               return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+                                           });
+                return like(operand(*e.value, AddLevel), operand(*e.pattern, AddLevel), e.negated, !letterFree);
             },
             [this](const InList &e) -> QString {
                 QString text;

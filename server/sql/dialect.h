@@ -63,8 +63,9 @@ protected:
     // The backend's text for the page bound; empty for the plain subquery.
     virtual QString pageBound(const PageBound &bound) const = 0;
     virtual QString function(const ast::Function &function) const = 0;
-    // LIKE without regard to ASCII letter case, no escape character.
-    virtual QString like(const QString &value, const QString &pattern, bool negated) const = 0;
+    // LIKE without regard to ASCII letter case, no escape character. `caseless` is false when the
+    // pattern is a string without ASCII letters, where folding their case changes nothing.
+    virtual QString like(const QString &value, const QString &pattern, bool negated, bool caseless) const = 0;
     // One member of a union that has its own top.
     virtual QString limitedUnionMember(const QString &select, qint64 top) const = 0;
     // NULLs come first in ascending order, as SQL Server sorts them.

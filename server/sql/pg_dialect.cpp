@@ -199,10 +199,13 @@ QString PgDialect::convert(const Function &f) const
     return {};
 }
 
-// ILIKE folds letter case and, like SQL Server, takes a number as its text; the empty escape keeps a backslash an ordinary character, as in SQL Server.
-QString PgDialect::like(const QString &value, const QString &pattern, bool negated) const
+// ILIKE folds letter case and, like SQL Server, takes a number as its text; the empty escape keeps a
+// backslash an ordinary character, as in SQL Server. A pattern without ASCII letters needs no
+// folding, and plain LIKE scans a table about twice as fast.
+QString PgDialect::like(const QString &value, const QString &pattern, bool negated, bool caseless) const
 {
-    return u'(' + value + ")::text" + (negated ? QLatin1StringView(" NOT ILIKE ") : QLatin1StringView(" ILIKE ")) + pattern
+    const QLatin1StringView op = caseless ? QLatin1StringView(" ILIKE ") : QLatin1StringView(" LIKE ");
+    return u'(' + value + ")::text" + (negated ? QLatin1StringView(" NOT") : QLatin1StringView()) + op + pattern
            + QLatin1StringView(" ESCAPE ''");
 }
 

@@ -43,7 +43,7 @@ public:
 protected:
     QString pageBound(const PageBound &bound) const override;
     QString function(const ast::Function &function) const override;
-    QString like(const QString &value, const QString &pattern, bool negated) const override;
+    QString like(const QString &value, const QString &pattern, bool negated, bool caseless) const override;
     QString limitedUnionMember(const QString &select, qint64 top) const override;
     QString orderDirection(bool descending) const override;
     bool holdsNoNull(const QString &table, const QString &column) const override;

@@ -80,7 +80,7 @@ QString SqliteDialect::function(const Function &f) const
 }
 
 // SQLite's LIKE ignores ASCII letter case and has no escape character unless given one.
-QString SqliteDialect::like(const QString &value, const QString &pattern, bool negated) const
+QString SqliteDialect::like(const QString &value, const QString &pattern, bool negated, bool) const
 {
     return value + (negated ? QLatin1StringView(" NOT LIKE ") : QLatin1StringView(" LIKE ")) + pattern;
 }

@@ -18,7 +18,7 @@ public:
 protected:
     QString pageBound(const PageBound &bound) const override;
     QString function(const ast::Function &function) const override;
-    QString like(const QString &value, const QString &pattern, bool negated) const override;
+    QString like(const QString &value, const QString &pattern, bool negated, bool caseless) const override;
     QString limitedUnionMember(const QString &select, qint64 top) const override;
     QString orderDirection(bool descending) const override;
     // SQLite's "+" takes strings as numbers; sqlplus(), which the engine provides, tells them apart.

@@ -73,6 +73,9 @@ private Q_SLOTS:
         QTest::newRow("like ignores Latin letter case")
             << "" << "select ID from 客户基本数据 where 公司名称 like 'ABC%' order by ID"
             << QStringList{"ID:integer", "1", "2"};
+        QTest::newRow("like without letters, a number taken as its text")
+            << "" << "select ID from 客户基本数据 where ID like '_' and 公司名称 like '%商_'"
+            << QStringList{"ID:integer", "2"};
         QTest::newRow("not like") << "" << "select ID from 客户基本数据 where 公司名称 not like '%上海%' order by ID"
                                   << QStringList{"ID:integer", "1", "2", "4"};
         QTest::newRow("like takes a backslash as it is")
