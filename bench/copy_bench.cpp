@@ -2,7 +2,8 @@
 // SQLite reads, COPY text, the schema, identities, indexes and both sides' counts) against plain
 // COPY … FROM STDIN of the same rows into a table without indexes, the COPY text made beforehand, and
 // that COPY followed by the same indexes, and COPY of the same rows into the table as the account set has it,
-// its key and indexes in place.
+// its key and indexes in place. The copy's rows alone, as it reports their time, are set against plain
+// COPY too.
 // Usage: bench_copy [ROWS] (default 1000000).
 
 #include "bench_support.h"
@@ -14,6 +15,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <libpq-fe.h>
@@ -61,6 +63,10 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "%s", copy.readAllStandardError().constData());
         return 1;
     }
+    // The copy's own account of the time its rows took, the key and index builds left out.
+    const QRegularExpressionMatch rowsPhase =
+        QRegularExpression(QStringLiteral("复制行 ([0-9.]+) 秒")).match(QString::fromUtf8(copy.readAllStandardOutput()));
+    const double rowsMs = rowsPhase.captured(1).toDouble() * 1000;
 
     // The same rows as COPY text, made before the clock starts.
     const server::SqliteSource source(dir.filePath("bench.db"));
@@ -102,13 +108,14 @@ int main(int argc, char *argv[])
     const QByteArray copiedInPlace = copyInto("in_place", inPlaceMs);
     PQfinish(conn);
 
-    std::printf("| rows | --copy-account-set (ms) | plain COPY (ms) | speed / plain COPY | plain COPY, then the "
-                "same %lld indexes (ms) | speed / that | COPY into the table with its key and indexes (ms) | "
-                "speed / that |\n|---:|---:|---:|---:|---:|---:|---:|---:|\n",
+    std::printf("| rows | --copy-account-set (ms) | plain COPY (ms) | speed / plain COPY | its rows alone (ms) | "
+                "their speed / plain COPY | plain COPY, then the same %lld indexes (ms) | speed / that | COPY into "
+                "the table with its key and indexes (ms) | speed / that |\n"
+                "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n",
                 static_cast<long long>(table.indexes.size()));
-    std::printf("| %lld | %.0f | %.0f | %.0f%% | %.0f | %.0f%% | %.0f | %.0f%% |\n", static_cast<long long>(rows), copyMs,
-                plainMs, 100.0 * plainMs / copyMs, indexedMs, 100.0 * indexedMs / copyMs, inPlaceMs,
-                100.0 * inPlaceMs / copyMs);
+    std::printf("| %lld | %.0f | %.0f | %.0f%% | %.0f | %.0f%% | %.0f | %.0f%% | %.0f | %.0f%% |\n",
+                static_cast<long long>(rows), copyMs, plainMs, 100.0 * plainMs / copyMs, rowsMs, 100.0 * plainMs / rowsMs,
+                indexedMs, 100.0 * indexedMs / copyMs, inPlaceMs, 100.0 * inPlaceMs / copyMs);
     std::printf("(plain COPY took %s rows, the indexed table %s; reading them from SQLite as COPY text alone took "
                 "%.0f ms; load average at the end: %s)\n",
                 copied.constData(), copiedInPlace.constData(), readMs, qPrintable(bench::loadAverage()));

@@ -5,6 +5,7 @@
 #include "server/sql/pg_engine.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -130,9 +131,15 @@ qint64 copyRows(sql::PgEngine &engine, const SqliteSource &source, const SqliteS
     return copied;
 }
 
+// Where a copy's time went, in milliseconds.
+struct CopyTimes {
+    qint64 rows = 0;
+    qint64 indexes = 0; // the keys and indexes built once the rows are in
+};
+
 // The schema, its tables with their rows, identities and indexes, in the open transaction. Returns
 // whether every table's count agrees.
-bool copyTables(sql::PgEngine &engine, const QString &name, const SqliteSource &source, FILE *out)
+bool copyTables(sql::PgEngine &engine, const QString &name, const SqliteSource &source, FILE *out, CopyTimes &times)
 {
     engine.run("CREATE SCHEMA " + sql::Dialect::identifier(name));
     for (const QString &statement : sql::PgDialect::schemaSupport())
@@ -153,7 +160,10 @@ bool copyTables(sql::PgEngine &engine, const QString &name, const SqliteSource &
         const bool keyed = PQntuples(key.get()) == 1;
         if (keyed)
             engine.run("ALTER TABLE " + quoted + " DROP CONSTRAINT " + QString::fromUtf8(PQgetvalue(key.get(), 0, 0)));
+        QElapsedTimer timer;
+        timer.start();
         const qint64 copied = copyRows(engine, source, table);
+        times.rows += timer.restart();
         if (keyed)
             engine.run("ALTER TABLE " + quoted + " ADD CONSTRAINT " + QString::fromUtf8(PQgetvalue(key.get(), 0, 0))
                        + u' ' + QString::fromUtf8(PQgetvalue(key.get(), 0, 1)));
@@ -164,6 +174,7 @@ bool copyTables(sql::PgEngine &engine, const QString &name, const SqliteSource &
                         table.lastIdentity > 0 ? QStringLiteral("true") : QStringLiteral("false")});
         for (const sql::ast::CreateIndex &index : table.indexes)
             engine.run(dialect.createIndex(index));
+        times.indexes += timer.elapsed();
         const qint64 there = QByteArray(PQgetvalue(
             engine.run("SELECT count(*) FROM " + quoted).get(), 0, 0))
                                  .toLongLong();
@@ -184,6 +195,9 @@ int copyAccountSet(const QString &name, const QString &dataDir, const QString &c
         std::fprintf(err, "velbor-server: 账套名称无效: %s\n", qPrintable(name));
         return 2;
     }
+    QElapsedTimer total;
+    total.start();
+    CopyTimes times;
     try {
         if (pgStore(conninfo)->exists(name)) {
             std::fprintf(err, "velbor-server: PostgreSQL 中已有账套 %s，未做任何改动\n", qPrintable(name));
@@ -193,7 +207,7 @@ int copyAccountSet(const QString &name, const QString &dataDir, const QString &c
         sql::PgEngine engine(sql::pgConnect(conninfo, name));
         engine.run(QStringLiteral("BEGIN"));
         try {
-            if (!copyTables(engine, name, source, out)) {
+            if (!copyTables(engine, name, source, out, times)) {
                 engine.run(QStringLiteral("ROLLBACK"));
                 std::fprintf(err, "velbor-server: 行数不符，账套 %s 未复制\n", qPrintable(name));
                 return 1;
@@ -207,7 +221,9 @@ int copyAccountSet(const QString &name, const QString &dataDir, const QString &c
         std::fprintf(err, "velbor-server: 复制账套 %s 失败: %s\n", qPrintable(name), qPrintable(e.message()));
         return 1;
     }
-    std::fprintf(out, "账套 %s 已复制到 PostgreSQL\n", qPrintable(name));
+    std::fprintf(out, "账套 %s 已复制到 PostgreSQL（用时 %.1f 秒，其中复制行 %.1f 秒，建立主键和索引 %.1f 秒）\n",
+                 qPrintable(name), double(total.elapsed()) / 1000, double(times.rows) / 1000,
+                 double(times.indexes) / 1000);
     return 0;
 }
 
