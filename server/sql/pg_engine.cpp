@@ -252,22 +252,23 @@ public:
                 else if constexpr (std::is_same_v<T, Delete>)
                     return exec(dialect_.deleteRows(s));
                 else if constexpr (std::is_same_v<T, DropTable>)
-                    return ddl(dialect_.dropTable(s));
+                    return ddl(dialect_.dropTable(s), s.table);
                 else if constexpr (std::is_same_v<T, CreateIndex>)
-                    return ddl(dialect_.createIndex(s));
+                    return ddl(dialect_.createIndex(s), s.table);
                 else if constexpr (std::is_same_v<T, CreateTable>) {
                     checkNameLength(s.table);
                     for (const ColumnDef &column : s.columns)
                         checkNameLength(column.name);
-                    return ddl(dialect_.createTable(s));
+                    return ddl(dialect_.createTable(s), s.table);
                 } else if constexpr (std::is_same_v<T, AddColumn>) {
                     checkNameLength(s.column.name);
-                    return ddl(dialect_.addColumn(s));
+                    return ddl(dialect_.addColumn(s), s.table);
                 }
                 else if constexpr (std::is_same_v<T, AlterColumn>)
                     return alterColumn(s);
                 else
-                    return ddl("ALTER TABLE " + dialect_.name(s.table) + " DROP COLUMN " + dialect_.name(s.column));
+                    return ddl("ALTER TABLE " + dialect_.name(s.table) + " DROP COLUMN " + dialect_.name(s.column),
+                               s.table);
             },
             statement);
     }
@@ -281,10 +282,15 @@ private:
         return countChanges ? QByteArray(PQcmdTuples(result.get())).toLongLong() : 0;
     }
 
-    qint64 ddl(const QString &text)
+    // A statement that changes `table`'s names: a temporary table's are the connection's own and are
+    // read again alone.
+    qint64 ddl(const QString &text, const QString &table)
     {
         exec(text, false);
-        engine_.forgetSpellings();
+        if (Dialect::isTemporary(table))
+            engine_.forgetTemporaryNames();
+        else
+            engine_.forgetSpellings();
         return 0;
     }
 
@@ -391,7 +397,7 @@ private:
             }
             definitions << Dialect::identifier(name) + u' ' + type;
         }
-        ddl(dialect_.createTable(query.into, definitions));
+        ddl(dialect_.createTable(query.into, definitions), query.into);
         const qint64 changes = exec("INSERT INTO " + Dialect::identifier(query.into) + u' ' + source);
         if (!identity.isEmpty())
             raiseIdentity(query.into, identity);
@@ -418,7 +424,7 @@ private:
                        + "::" + type;
         if (s.column.nullable.has_value())
             text += ", ALTER COLUMN " + column + (*s.column.nullable ? " DROP NOT NULL" : " SET NOT NULL");
-        return ddl(text);
+        return ddl(text, s.table);
     }
 
     PgEngine &engine_;
@@ -609,15 +615,28 @@ PgEngine::ColumnOrigin PgEngine::origin(unsigned tableOid, int column)
 
 void PgEngine::loadNames()
 {
-    if (spellingsLoaded_)
+    if (spellingsLoaded_ && temporaryNamesLoaded_)
         return;
+    // All names when the account set's are wanted, else the connection's temporary tables alone: a
+    // search's working copy does not make every table's names be read again.
+    const PgResult r = run(QStringLiteral(
+        "SELECT c.relname, a.attname, a.attidentity <> '', c.relnamespace = pg_my_temp_schema() FROM pg_class c "
+        "LEFT JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
+        "WHERE c.relkind IN ('r', 'p', 'v') AND (c.relnamespace = pg_my_temp_schema() OR "
+        "($1 AND c.relnamespace = (SELECT oid FROM pg_namespace WHERE nspname = current_schema())))"),
+                           {spellingsLoaded_ ? QStringLiteral("false") : QStringLiteral("true")});
+    if (!spellingsLoaded_)
+        accountSetNames_.clear();
+    temporaryNames_.clear();
+    for (int i = 0; i < PQntuples(r.get()); ++i) {
+        const bool temporary = PQgetvalue(r.get(), i, 3)[0] == 't';
+        (temporary ? temporaryNames_ : accountSetNames_)
+            .push_back({QString::fromUtf8(PQgetvalue(r.get(), i, 0)),
+                        PQgetisnull(r.get(), i, 1) ? QString() : QString::fromUtf8(PQgetvalue(r.get(), i, 1)),
+                        PQgetvalue(r.get(), i, 2)[0] == 't'});
+    }
     spellings_.clear();
     neverNull_.clear();
-    const PgResult r = run(QStringLiteral(
-        "SELECT c.relname, a.attname, a.attidentity <> '' FROM pg_class c LEFT JOIN pg_attribute a "
-        "ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped WHERE c.relkind IN ('r', 'p', 'v') "
-        "AND (c.relnamespace = pg_my_temp_schema() OR c.relnamespace = "
-        "(SELECT oid FROM pg_namespace WHERE nspname = current_schema()))"));
     auto add = [this](const QString &spelt) {
         const QString key = spelt.toLower();
         const auto it = spellings_.constFind(key);
@@ -626,20 +645,18 @@ void PgEngine::loadNames()
         else if (*it != spelt)
             spellings_[key] = QString();
     };
-    for (int i = 0; i < PQntuples(r.get()); ++i) {
-        const QString table = QString::fromUtf8(PQgetvalue(r.get(), i, 0));
-        add(table);
-        if (PQgetisnull(r.get(), i, 1))
-            continue;
-        const QString column = QString::fromUtf8(PQgetvalue(r.get(), i, 1));
-        add(column);
-        // Names alike but for letter case hold no NULL only when all of them are identities.
-        const QString key = table.toLower() + u'\n' + column.toLower();
-        const bool identity = PQgetvalue(r.get(), i, 2)[0] == 't';
-        const auto it = neverNull_.constFind(key);
-        neverNull_.insert(key, identity && (it == neverNull_.cend() || *it));
-    }
-    spellingsLoaded_ = true;
+    for (const std::vector<CatalogColumn> *names : {&accountSetNames_, &temporaryNames_})
+        for (const CatalogColumn &name : *names) {
+            add(name.table);
+            if (name.column.isEmpty())
+                continue;
+            add(name.column);
+            // Names alike but for letter case hold no NULL only when all of them are identities.
+            const QString key = name.table.toLower() + u'\n' + name.column.toLower();
+            const auto it = neverNull_.constFind(key);
+            neverNull_.insert(key, name.identity && (it == neverNull_.cend() || *it));
+        }
+    spellingsLoaded_ = temporaryNamesLoaded_ = true;
 }
 
 QString PgEngine::spelling(const QString &name)
@@ -667,7 +684,7 @@ void PgEngine::setRights(const SessionRights &rights)
     // lookup; the server's own reads run before it is made.
     const QString accounts = Dialect::identifier(QStringLiteral("员工账号"));
     run("DROP VIEW IF EXISTS pg_temp." + accounts);
-    forgetSpellings();
+    forgetTemporaryNames();
     if (rights.administrator)
         return;
     const PgResult r = run(QStringLiteral("SELECT attname FROM pg_attribute WHERE attrelid = "

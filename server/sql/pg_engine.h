@@ -62,7 +62,9 @@ public:
     // NOT NULL whatever other connections change.
     bool neverNull(const QString &table, const QString &column);
     // Names change: read the catalog again at the next spelling() or neverNull().
-    void forgetSpellings() { spellingsLoaded_ = false; }
+    void forgetSpellings() { spellingsLoaded_ = temporaryNamesLoaded_ = false; }
+    // Only the connection's own temporary tables changed: the account set's names stay as read.
+    void forgetTemporaryNames() { temporaryNamesLoaded_ = false; }
     PGconn *connection() const { return conn_; }
 
 private:
@@ -98,7 +100,15 @@ private:
     std::function<bool()> shouldStop_;
     QHash<QString, QString> spellings_; // lower case → catalog spelling; empty when two spellings differ
     QHash<QString, bool> neverNull_;    // lower-case table and column, joined by a line break
-    bool spellingsLoaded_ = false;
+    // The catalog's tables and columns as last read: the account set's, and the connection's temporary ones.
+    struct CatalogColumn {
+        QString table;
+        QString column; // empty for a table without columns
+        bool identity = false;
+    };
+    std::vector<CatalogColumn> accountSetNames_, temporaryNames_;
+    bool spellingsLoaded_ = false; // the account set's names, and with them all
+    bool temporaryNamesLoaded_ = false;
     QHash<unsigned, QHash<int, ColumnOrigin>> knownOrigins_; // by table, as last read
     qint64 nextCursor_ = 1;
 };

@@ -123,6 +123,11 @@ private Q_SLOTS:
             << "select  *  into #admin from\r\n (select * from  客户基本数据\r\nwhere 省市 like '%上海%'\r\n) as t\r\n"
                "create index ID索引 on #admin(ID)"
             << "select ID, 省市 from #admin order by ID" << QStringList{"ID:integer|省市:string", "1|上海", "3|上海"};
+        QTest::newRow("names after working copies come and go beside a new table")
+            << "select id into #甲 from 客户基本数据\r\ndrop table #甲\r\n"
+               "select 公司名称 as Name into #甲 from 客户基本数据\r\ncreate table NewT (Code int null)"
+            << "select name from #甲 where NAME like 'abc%' and 0 = (select count(*) from newt) order by naME"
+            << QStringList{"Name:string", "Abc Trading", "abc 商行"};
         QTest::newRow("select top 0 into keeps the identity")
             << "select top 0 *  into 新表 from  客户基本数据\r\ninsert into 新表 (公司名称) values ('x')"
             << "select ID, 公司名称 from 新表" << QStringList{"ID:integer|公司名称:string", "1|x"};
