@@ -601,6 +601,9 @@ QHash<int, PgEngine::ColumnOrigin> PgEngine::origins(unsigned tableOid)
         origin.identity = PQgetvalue(r.get(), i, 2)[0] == 't';
         origin.bit = PQgetvalue(r.get(), i, 3)[0] == 't';
     }
+    // Every working copy is a table of its own: a long session would pile them up.
+    if (knownOrigins_.size() >= 64)
+        knownOrigins_.clear();
     knownOrigins_.insert(tableOid, columns);
     return columns;
 }
