@@ -158,9 +158,7 @@ QCborMap Session::handle(const QByteArray &frame)
     }
     request = body.toMap();
     reply.insert(wire::key::id, request.value(wire::key::id));
-    statementDeadline_ = limits_.statementTimeoutMs > 0 ? QDeadlineTimer(limits_.statementTimeoutMs)
-                                                        : QDeadlineTimer(QDeadlineTimer::Forever);
-    stopReason_.clear();
+    startStatementClock();
     loginWaitMs_ = 0;
     idleDeadline_ = QDeadlineTimer(limits_.cursorIdleMs);
     lastRead_ = {};
@@ -247,6 +245,13 @@ qsizetype Session::packetBytes() const
     return qMin<qsizetype>(limits_.maxFrame / 2, 16 * 1024 * 1024);
 }
 
+void Session::startStatementClock()
+{
+    statementDeadline_ = limits_.statementTimeoutMs > 0 ? QDeadlineTimer(limits_.statementTimeoutMs)
+                                                        : QDeadlineTimer(QDeadlineTimer::Forever);
+    stopReason_.clear();
+}
+
 QDeadlineTimer Session::idleDeadline() const
 {
     for (const auto &[id, cursor] : cursors_)
@@ -257,9 +262,7 @@ QDeadlineTimer Session::idleDeadline() const
 
 void Session::idle()
 {
-    statementDeadline_ = limits_.statementTimeoutMs > 0 ? QDeadlineTimer(limits_.statementTimeoutMs)
-                                                        : QDeadlineTimer(QDeadlineTimer::Forever);
-    stopReason_.clear();
+    startStatementClock();
     for (auto it = cursors_.begin(); it != cursors_.end();) {
         bool kept = false;
         try {
@@ -282,9 +285,7 @@ void Session::readAhead(const std::function<bool()> &requestWaiting)
     const auto it = cursors_.find(lastRead_.cursor);
     if (it == cursors_.end())
         return;
-    statementDeadline_ = limits_.statementTimeoutMs > 0 ? QDeadlineTimer(limits_.statementTimeoutMs)
-                                                        : QDeadlineTimer(QDeadlineTimer::Forever);
-    stopReason_.clear();
+    startStatementClock();
     const QDeadlineTimer budget(Cursor::ReadAheadMs);
     it->second->readAhead(lastRead_.packet, packetBytes(),
                           [&] { return budget.hasExpired() || requestWaiting(); });
@@ -370,16 +371,16 @@ QCborMap Session::openQuery(const QCborMap &request)
     auto cursor = std::make_unique<Cursor>(db_->engine().open(request.value(wire::key::sql).toString()));
     QCborMap reply;
     reply.insert(wire::key::columns, wire::columnsToCbor(cursor->columns()));
+    const int packet = int(request.value(wire::key::packet).toInteger(wire::AllRows));
     QByteArray rows;
-    const bool eof =
-        cursor->readPacket(int(request.value(wire::key::packet).toInteger(wire::AllRows)), rows, packetBytes());
+    const bool eof = cursor->readPacket(packet, rows, packetBytes());
     reply.insert(wire::key::rows, rows);
     reply.insert(wire::key::eof, eof);
     if (!eof) {
         const qint64 id = nextCursor_++;
         cursors_[id] = std::move(cursor);
         reply.insert(wire::key::cursor, id);
-        lastRead_ = {id, int(request.value(wire::key::packet).toInteger(wire::AllRows))};
+        lastRead_ = {id, packet};
     }
     return reply;
 }
@@ -395,13 +396,13 @@ QCborMap Session::fetch(const QCborMap &request)
                                .arg(limits_.cursorIdleMs / 1000.0));
     if (it == cursors_.end())
         throw RequestError(wire::errc::unknown, QStringLiteral("游标不存在: %1").arg(id));
+    const int packet = int(request.value(wire::key::packet).toInteger(wire::AllRows));
     QByteArray rows;
-    const bool eof =
-        it->second->readPacket(int(request.value(wire::key::packet).toInteger(wire::AllRows)), rows, packetBytes());
+    const bool eof = it->second->readPacket(packet, rows, packetBytes());
     if (eof)
         cursors_.erase(it);
     else
-        lastRead_ = {id, int(request.value(wire::key::packet).toInteger(wire::AllRows))};
+        lastRead_ = {id, packet};
     QCborMap reply;
     reply.insert(wire::key::rows, rows);
     reply.insert(wire::key::eof, eof);

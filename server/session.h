@@ -55,6 +55,8 @@ public:
 
 private:
     QCborMap dispatch(const QCborMap &request);
+    // A statement may run from now for the configured time.
+    void startStatementClock();
     QCborValue call(const QString &method, const QCborValue &argument);
     QCborMap openQuery(const QCborMap &request);
     QCborMap fetch(const QCborMap &request);

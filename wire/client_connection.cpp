@@ -11,6 +11,15 @@ qint64 cursorOf(const QCborMap &reply)
     return reply.value(key::eof).toBool(true) ? 0 : reply.value(key::cursor).toInteger();
 }
 
+QCborMap fetchRequest(qint64 cursor, int packetSize)
+{
+    QCborMap body;
+    body.insert(key::op, op::fetch);
+    body.insert(key::cursor, cursor);
+    body.insert(key::packet, packetSize);
+    return body;
+}
+
 Packet packetFrom(const QCborMap &reply)
 {
     Packet packet;
@@ -171,11 +180,7 @@ Packet ClientConnection::openQuery(const QString &provider, const QString &sql, 
 
 Packet ClientConnection::fetch(qint64 cursor, int packetSize)
 {
-    QCborMap body;
-    body.insert(key::op, op::fetch);
-    body.insert(key::cursor, cursor);
-    body.insert(key::packet, packetSize);
-    return packetFrom(request(body));
+    return packetFrom(request(fetchRequest(cursor, packetSize)));
 }
 
 void ClientConnection::fetchRest(qint64 cursor, int packetSize, const std::function<void(Packet &&)> &take)
@@ -212,12 +217,7 @@ void ClientConnection::dropAskedFetch()
 
 void ClientConnection::askFetch(qint64 cursor, int packetSize)
 {
-    QCborMap body;
-    body.insert(key::op, op::fetch);
-    body.insert(key::cursor, cursor);
-    body.insert(key::packet, packetSize);
-    const qint64 id = send(body);
-    askedId_ = id;
+    askedId_ = send(fetchRequest(cursor, packetSize));
 }
 
 QCborMap ClientConnection::takeFetch()

@@ -28,6 +28,16 @@ private:
 
     void exec(const QString &sql) { db_->execute(QStringLiteral("runsql_dp"), sql); }
 
+    // A table of `rows` rows whose v counts from 0 in ID order.
+    static void makeNumbers(wire::ClientConnection &c, const QString &table, int rows)
+    {
+        c.execute(QStringLiteral("runsql_dp"), "create table " + table + " (ID int identity(1,1) primary key, v int null)");
+        QStringList values;
+        for (int i = 0; i < rows; ++i)
+            values << QStringLiteral("(%1)").arg(i);
+        c.execute(QStringLiteral("runsql_dp"), "insert into " + table + " (v) values " + values.join(u','));
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -323,11 +333,7 @@ private Q_SLOTS:
         QFETCH(QList<int>, packets);
         static int made = 0;
         const QString table = QStringLiteral("大表%1").arg(++made);
-        exec("create table " + table + " (ID int identity(1,1) primary key, v int null)");
-        QStringList values;
-        for (int i = 0; i < 1234; ++i)
-            values << QStringLiteral("(%1)").arg(i);
-        exec("insert into " + table + " (v) values " + values.join(u','));
+        makeNumbers(*db_, table, 1234);
         wire::Packet packet = db_->openQuery("khzl_dp", "select * from " + table + " order by ID", 500);
         QCOMPARE(packet.rows.size(), size_t(500));
         QVERIFY(!packet.eof);
@@ -355,11 +361,7 @@ private Q_SLOTS:
     {
         testing::ServerFixture limited({"--max-cursors", "2"});
         auto c = limited.connect();
-        c->execute("runsql_dp", "create table 先读表 (ID int identity(1,1) primary key, v int null)");
-        QStringList values;
-        for (int i = 0; i < 1234; ++i)
-            values << QStringLiteral("(%1)").arg(i);
-        c->execute("runsql_dp", "insert into 先读表 (v) values " + values.join(u','));
+        makeNumbers(*c, "先读表", 1234);
         {
             wire::QueryReader reader(*c, "khzl_dp", "select v from 先读表 order by ID", 500);
             QByteArray encoded;
@@ -390,11 +392,7 @@ private Q_SLOTS:
     // way get their own replies, and a reader that gives up leaves the connection as it was.
     void restAskedAhead()
     {
-        exec("create table 续表 (ID int identity(1,1) primary key, v int null)");
-        QStringList values;
-        for (int i = 0; i < 2345; ++i)
-            values << QStringLiteral("(%1)").arg(i);
-        exec("insert into 续表 (v) values " + values.join(u','));
+        makeNumbers(*db_, "续表", 2345);
         wire::Packet packet = db_->openQuery("khzl_dp", "select v from 续表 order by ID", 100);
         std::vector<int> seen;
         db_->fetchRest(packet.cursor, 100, [&](wire::Packet &&next) {
